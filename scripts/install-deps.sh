@@ -9,7 +9,7 @@ packages=(g++ make cmake pkg-config libsdl1.2-compat-dev libgl-dev libglu1-mesa-
           libpng-dev libvorbis-dev libgl1-mesa-dri)
 case "$purpose" in
   run) packages+=(xvfb xauth ffmpeg) ;;
-  test) packages+=(libgtest-dev xvfb xauth xdotool imagemagick ffmpeg clang libclang-rt-14-dev) ;;
+  test) packages+=(libgtest-dev xvfb xauth xdotool imagemagick ffmpeg apitrace clang libclang-rt-14-dev) ;;
   tools) packages+=(libfreetype-dev fonts-dejavu-core) ;;
   *) echo "install-deps.sh: unknown purpose '$purpose' (run, test or tools)" >&2; exit 2 ;;
 esac
