@@ -1,0 +1,308 @@
+// The show object: window and OpenGL set-up, the loading order, the loading screen, the timeline
+// and the teardown.
+#include "app/Demo.h"
+
+#include "app/Fader.h"
+#include "app/GlState.h"
+#include "audio/VorbisMusic.h"
+#include "model/Model.h"
+#include "scene/Camera.h"
+#include "scene/Skybox.h"
+#include "scene/Sprite.h"
+#include "scene/Texture.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr Uint32 kSdlSubsystems = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO;
+constexpr const char* kWindowCaption = "Tallow - Glimmerwick";
+constexpr int32_t kShowLengthMs = 29000;
+
+// The loading bar: its left end is fixed, its right end is `progress`, which each redraw moves
+// one step toward its limit.
+constexpr float kBarLeft = -2.72f;
+constexpr float kBarLimit = 2.0f;
+constexpr float kBarStep = 0.502f;
+constexpr float kLoadingDepth = -5.8f;
+constexpr float kBarBelowCentre = -1.65f;
+constexpr float kBarInFront = 0.1f;
+
+GLfloat barVertices[4][3];
+const GLfloat barTexCoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+// Bottom-left, bottom-right, top-right, top-left: counter-clockwise, so front-facing.
+const GLubyte barIndices[4] = {3, 2, 1, 0};
+
+// The script: each rule moves the scene counter on once its time has passed. A late frame may
+// pass several rules at once, which is why they are tested in order against the updated scene.
+struct SceneRule {
+    int32_t afterMs; // fires when elapsed is greater than this
+    uint32_t from;
+    uint32_t to;
+};
+constexpr SceneRule kSceneRules[] = {
+    {4999, 1, 2}, {6999, 2, 3}, {8999, 3, 4}, {10999, 4, 5}, {15499, 5, 6},
+};
+constexpr SceneRule kLateSceneRules[] = {
+    {19999, 6, 7},
+    // 98 closes the show: nothing is drawn. The schedule never produces 8, so the step from 8 to
+    // 9 (the fade from white) is never taken; it is kept so that the fade has its place.
+    {24999, 7, 98},
+    {25999, 8, 9},
+};
+constexpr uint32_t kStatueScene = 6;
+constexpr float kStatueEye[3] = {0.0f, 0.0f, 40.0f};
+
+// The statue's flicker: every frame inside a window hands the statue that texture. Nothing
+// restores its own texture afterwards.
+struct FlickerWindow {
+    int32_t afterMs; // elapsed greater than this...
+    int32_t untilMs; // ...and up to and including this
+    bool blue;
+};
+constexpr FlickerWindow kFlickerWindows[] = {
+    {16499, 16999, false}, {16999, 17499, true}, {17499, 17999, false}, {17999, 18499, true}};
+
+constexpr float kCardDepth = -5.86f;
+constexpr float kBackdropDepth = -65.86f;
+
+} // namespace
+
+Uint32 videoModeFlags(const Settings& settings) {
+    Uint32 flags = SDL_HWSURFACE | SDL_OPENGL;
+    if (settings.fullscreen)
+        flags |= SDL_FULLSCREEN;
+    return flags;
+}
+
+Demo::Demo(Settings* settings) : settings(settings) {
+    const int width = settings->width;
+    const int height = settings->height;
+    const int depth = settings->depth;
+    quit = false;
+    progress = kBarLeft;
+
+    for (int corner = 0; corner < 4; ++corner) {
+        barVertices[corner][0] = kBarLeft;
+        barVertices[corner][1] = corner < 2 ? 0.2f : -0.2f;
+        barVertices[corner][2] = kBarInFront;
+    }
+
+    std::fputs(" ", stderr);
+
+    // A show that cannot open its window must not pretend to run: no OpenGL call is made without
+    // a context, and the entry reports the failure.
+    if (SDL_Init(kSdlSubsystems) < 0) {
+        std::fprintf(stderr, "Glimmerwick: could not start SDL: %s\n", SDL_GetError());
+        return;
+    }
+    SDL_WM_SetCaption(kWindowCaption, nullptr);
+    if (SDL_SetVideoMode(width, height, depth, videoModeFlags(*settings)) == nullptr) {
+        std::fprintf(stderr, "Glimmerwick: could not open a %dx%d window: %s\n", width, height,
+                     SDL_GetError());
+        return;
+    }
+    videoReady = true;
+    SDL_ShowCursor(SDL_DISABLE);
+
+    setFixedGlState(width, height);
+
+    loadingSprite = new Sprite("data/loading.png", 8, 6, 0, 0, 0, 0, 0, 0);
+    whiteTexture = new Texture("data/white.png");
+    drawLoadingScreen();
+}
+
+void Demo::load() {
+    if (settings->music)
+        musicPlayer = new VorbisMusic("data/music.ogg");
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    camera = new Camera(0, -20, -30, 5, 5);
+    drawLoadingScreen();
+
+    skybox = new Skybox();
+    titleSprite = new Sprite("data/glimmerwick.png", 12, 3, 0, 0, -2, 0, 0, 0);
+    presentsSprite = new Sprite("data/presents.png", 6, 1.5f, 0, 0, 0, 0, 0, 0);
+    logoSprite = new Sprite("data/tallow.png", 6, 1.5f, 0, 0, 0, 0, 0, 0);
+    bahSprite = new Sprite("data/bah.png", 8, 6, 0, 0, 0, 0, 0, 0);
+    backdropSprite = new Sprite("data/backback.png", 100, 75, 0, 0, 0, 0, 0, 0);
+    statue = new Model("data/medusa.3ds", "data/tingenmin.png", 0, -15, 5);
+    statue->setRotating(1);
+    drawLoadingScreen();
+
+    blueTexture = new Texture("data/blue.png");
+    terrain = new Model("data/terrain.3ds", "data/sand.png", 20, -50, -100);
+    drawLoadingScreen();
+    drawLoadingScreen();
+
+    fader = new Fader();
+    drawLoadingScreen();
+    drawLoadingScreen();
+
+    creditSprite = new Sprite("data/credit.png", 8, 6, 0, 0, 0, 0, 0, 0);
+    scene = 1;
+    startTicks = tickSource();
+    lastTicks = startTicks;
+}
+
+Demo::~Demo() {
+    // The audio thread reads the decoder until the device is closed, so the player goes first,
+    // while everything else still exists.
+    if (settings->music && musicPlayer) {
+        delete musicPlayer;
+        musicPlayer = nullptr;
+    }
+    delete skybox;
+    delete blueTexture;
+    delete loadingSprite;
+    delete titleSprite;
+    delete presentsSprite;
+    delete logoSprite;
+    delete bahSprite;
+    delete whiteTexture;
+    delete statue; // releases only its own texture, never the lent white or blue one
+    delete terrain;
+    delete backdropSprite;
+    delete creditSprite;
+    delete camera;
+    delete fader;
+    SDL_Quit();
+}
+
+void Demo::drawLoadingScreen() {
+    if (progress < kBarLimit)
+        progress += kBarStep;
+    barVertices[1][0] = progress;
+    barVertices[2][0] = progress;
+
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    glTranslatef(0.0f, 0.0f, kLoadingDepth);
+    loadingSprite->draw();
+
+    glPushMatrix();
+    // In front of the picture so that it passes the depth test over it.
+    glTranslatef(0.0f, kBarBelowCentre, kBarInFront);
+    whiteTexture->bind();
+    glVertexPointer(3, GL_FLOAT, 0, barVertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, barTexCoords);
+    glDrawElements(GL_QUADS, 4, GL_UNSIGNED_BYTE, barIndices);
+    glPopMatrix();
+
+    glFlush();
+    SDL_GL_SwapBuffers();
+}
+
+void Demo::run() {
+    if (settings->music && musicPlayer)
+        musicPlayer->play();
+    while (!quit)
+        frame();
+}
+
+void Demo::frame() {
+    // One event per frame; only Escape acts. Closing the window does not end the show.
+    if (SDL_PollEvent(&event) && event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) {
+        quit = true;
+        return;
+    }
+
+    nowTicks = tickSource();
+    const float step = static_cast<float>(nowTicks - lastTicks) / 1000.0f;
+    const int32_t elapsed = static_cast<int32_t>(nowTicks - startTicks);
+    if (elapsed >= kShowLengthMs) {
+        quit = true;
+        return;
+    }
+
+    applyScriptRules(elapsed);
+
+    // Waiting for the previous frame keeps the CPU from queueing frames ahead of the clock.
+    glFinish();
+    glFlush();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    glPushMatrix();
+    camera->update(step);
+    drawScene(step);
+    glPopMatrix();
+    glFlush();
+    SDL_GL_SwapBuffers();
+
+    lastTicks = nowTicks;
+}
+
+void Demo::applyScriptRules(int32_t elapsed) {
+    for (const SceneRule& rule : kSceneRules) {
+        if (elapsed > rule.afterMs && scene == rule.from) {
+            scene = rule.to;
+            // The statue is seen from a fixed eye. The scene never returns to 5, so this
+            // happens once.
+            if (scene == kStatueScene) {
+                camera->setMotionKind(0);
+                camera->setEye(kStatueEye[0], kStatueEye[1], kStatueEye[2]);
+            }
+        }
+    }
+    for (const FlickerWindow& window : kFlickerWindows) {
+        if (elapsed > window.afterMs && elapsed <= window.untilMs)
+            statue->setTexture(window.blue ? blueTexture : whiteTexture);
+    }
+    for (const SceneRule& rule : kLateSceneRules) {
+        if (elapsed > rule.afterMs && scene == rule.from)
+            scene = rule.to;
+    }
+}
+
+void Demo::plainView() {
+    glPopMatrix();
+    glPushMatrix();
+}
+
+void Demo::drawScene(float step) {
+    auto drawCard = [](Sprite* card, float depth) {
+        plainView();
+        glTranslatef(0.0f, 0.0f, depth);
+        card->draw();
+    };
+
+    switch (scene) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+        terrain->draw();
+        plainView();
+        skybox->draw();
+        if (scene == 2)
+            drawCard(logoSprite, kCardDepth);
+        else if (scene == 3)
+            drawCard(presentsSprite, kCardDepth);
+        else if (scene == 4)
+            drawCard(titleSprite, kCardDepth);
+        break;
+    case 6:
+        statue->draw();
+        drawCard(backdropSprite, kBackdropDepth);
+        break;
+    case 7:
+        statue->draw();
+        drawCard(creditSprite, kCardDepth);
+        drawCard(backdropSprite, kBackdropDepth);
+        drawCard(bahSprite, kCardDepth);
+        break;
+    case 8:
+    case 9:
+        drawCard(bahSprite, kCardDepth);
+        if (scene == 9) {
+            fader->advance(step);
+            fader->draw();
+        }
+        break;
+    default:
+        break; // 98: the closing black
+    }
+}
