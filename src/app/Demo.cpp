@@ -192,7 +192,7 @@ void Demo::drawLoadingScreen() {
     glPopMatrix();
 
     glFlush();
-    SDL_GL_SwapBuffers();
+    present();
 }
 
 void Demo::run() {
@@ -229,7 +229,7 @@ void Demo::frame() {
     drawScene(step);
     glPopMatrix();
     glFlush();
-    SDL_GL_SwapBuffers();
+    present();
 
     lastTicks = nowTicks;
 }
@@ -254,6 +254,12 @@ void Demo::applyScriptRules(int32_t elapsed) {
         if (elapsed > rule.afterMs && scene == rule.from)
             scene = rule.to;
     }
+}
+
+void Demo::present() {
+    if (beforePresent)
+        beforePresent();
+    SDL_GL_SwapBuffers();
 }
 
 void Demo::plainView() {

@@ -7,6 +7,7 @@
 #include <SDL/SDL.h>
 
 #include <cstdint>
+#include <functional>
 
 class Camera;
 class Fader;
@@ -62,12 +63,16 @@ public:
     // Where the show reads its milliseconds from: SDL_GetTicks, unless a test or the capture tool
     // drives the clock itself.
     Uint32 (*tickSource)() = SDL_GetTicks;
+    // Called with each finished picture still in the back buffer, just before it is presented:
+    // the only moment it can be read back.
+    std::function<void()> beforePresent;
 
 private:
     void applyScriptRules(int32_t elapsed);
     void drawScene(float step);
     // Drops the camera's view: what follows is drawn fixed to the screen.
     static void plainView();
+    void present();
 
     bool videoReady = false;
 };
