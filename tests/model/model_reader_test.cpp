@@ -224,6 +224,10 @@ std::vector<ReaderCase> readerCases() {
     };
 }
 
+void PrintTo(const ReaderCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
 class ModelReader : public testing::TestWithParam<ReaderCase> {};
 
 TEST_P(ModelReader, FillsNameCountsAndLists) {
