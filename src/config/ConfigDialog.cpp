@@ -8,9 +8,10 @@
 
 namespace {
 constexpr int kBackgroundBitsPerPixel = 24;
-// Grey shown in place of a background picture that was refused; equal channels need no
-// reordering for any surface.
-constexpr unsigned char kPlainBackgroundLevel = 0x20;
+// Shown in place of a background picture that was refused. Black, because a picture whose
+// decode fails part-way comes back from the texture code at its full size but zero-filled, and
+// cannot be told apart here: both then look the same. Equal channels need no reordering.
+constexpr unsigned char kPlainBackgroundLevel = 0;
 
 // Byte offset of the one whole byte that `mask` selects inside a 3-byte pixel, or -1.
 int byteOfMask(Uint32 mask) {
