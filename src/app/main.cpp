@@ -4,7 +4,11 @@
 #ifdef _WIN32
 #include <windows.h>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return runProgram(); }
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    return runProgram();
+}
 #else
-int main() { return runProgram(); }
+int main() {
+    return runProgram();
+}
 #endif
