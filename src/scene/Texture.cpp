@@ -16,7 +16,8 @@
 namespace {
 constexpr uint32_t kPlaceholderSide = 256;
 constexpr int32_t kPlaceholderBitsPerPixel = 24;
-// The buffer size is a 32-bit quantity everywhere it is used; anything larger is refused.
+// The buffer size is a 32-bit quantity everywhere it is used; a picture whose pixel buffer or
+// decoding rows would need more is refused.
 constexpr uint64_t kMaxPixelBytes = 0xFFFFFFFFull;
 constexpr double kScreenGamma = 2.2;
 // What libpng is told a picture without gAMA or sRGB chunk was stored with; against the
@@ -61,10 +62,13 @@ bool decode(png_structp png, png_infop info, FILE* file, Texture& texture, RowSt
     else if (colourType == PNG_COLOR_TYPE_RGB)
         bitsPerPixel = 24;
 
+    // Both buffers are judged before either exists. The row storage counts too: a picture of
+    // sub-byte samples has an empty pixel buffer but still one file-sized buffer per row.
     const uint64_t stride = uint64_t(width) * uint64_t(bitsPerPixel / 8);
     const uint64_t pixelBytes = stride * uint64_t(height);
     const size_t fileRowBytes = png_get_rowbytes(png, info);
-    if (pixelBytes > kMaxPixelBytes || fileRowBytes < stride)
+    const uint64_t rowStorageBytes = uint64_t(fileRowBytes) * uint64_t(height);
+    if (pixelBytes > kMaxPixelBytes || rowStorageBytes > kMaxPixelBytes || fileRowBytes < stride)
         return false;
 
     texture.width = width;

@@ -73,12 +73,13 @@ void appendChunk(std::vector<uint8_t>& out, const char* type, const std::vector<
 
 // A valid header for the given size and colour type, then one short row of image data: enough
 // for the header to be read and judged, far too little for the picture it claims.
-std::vector<uint8_t> headerOnlyPng(uint32_t width, uint32_t height, uint8_t colourType) {
+std::vector<uint8_t> headerOnlyPng(uint32_t width, uint32_t height, uint8_t colourType,
+                                   uint8_t bitDepth = 8) {
     std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> ihdr;
     putBigEndian(ihdr, width);
     putBigEndian(ihdr, height);
-    ihdr.insert(ihdr.end(), {8, colourType, 0, 0, 0});
+    ihdr.insert(ihdr.end(), {bitDepth, colourType, 0, 0, 0});
     appendChunk(out, "IHDR", ihdr);
     const uint8_t row[4] = {0, 0, 0, 0};
     std::vector<uint8_t> idat(compressBound(sizeof row));
@@ -232,6 +233,15 @@ const std::vector<DecodeCase> kDecodeCases = {
     {"HugeHeaderRefused",
      "huge.png",
      bytes(headerOnlyPng(1000000, 1000000, PNG_COLOR_TYPE_RGB)),
+     0,
+     0,
+     0,
+     Expect::Nothing,
+     {}},
+    // An empty pixel buffer, yet a million rows of 125,000 bytes each to decode into.
+    {"HugeOneBitHeaderRefused",
+     "onebit.png",
+     bytes(headerOnlyPng(1000000, 1000000, PNG_COLOR_TYPE_GRAY, 1)),
      0,
      0,
      0,
