@@ -17,7 +17,10 @@ namespace music {
 namespace {
 
 constexpr double kIntroBeat = 0.0;
-constexpr double kGrooveBeat = 10.0;
+constexpr double kGrooveBeat = 10.0;   // first title card
+constexpr double kPresentsBeat = 14.0; // second card
+constexpr double kTitleBeat = 18.0;    // third card
+constexpr double kTerrainBeat = 22.0;  // cards gone, terrain alone
 constexpr double kBreakdownBeat = 26.0;
 constexpr double kGapBeat = 30.75; // everything holds its breath for a sixteenth
 constexpr double kDropBeat = 31.0;
@@ -83,7 +86,7 @@ struct Melody {
     int note;
 };
 
-// The lead motif: four bars over Am, F, C and G.
+// The lead motif: four bars over Am, F, C and G, then an E held into the build.
 const std::vector<Melody> kMotif = {
     {0.0, 0.5, 69},  {0.5, 0.5, 72},  {1.0, 1.0, 76},  {2.0, 0.5, 74},  {2.5, 0.5, 72},
     {3.0, 0.5, 71},  {3.5, 0.5, 72},  {4.0, 1.5, 69},  {5.5, 0.5, 72},  {6.0, 1.0, 77},
@@ -150,9 +153,9 @@ private:
     // The groove sits a little lower than the drop, so that the statue's entrance can rise
     // above it without the limiter flattening the difference.
     static Placement leveled(double beat, Placement where) {
-        if (beat >= kGrooveBeat && beat < 22.0)
+        if (beat >= kGrooveBeat && beat < kTerrainBeat)
             where.gain *= 0.78f;
-        else if (beat >= 22.0 && beat < kBreakdownBeat)
+        else if (beat >= kTerrainBeat && beat < kBreakdownBeat)
             where.gain *= 0.88f;
         return where;
     }
@@ -343,33 +346,34 @@ void Composer::writeIntroDrums() {
 void Composer::writeGrooveDrums() {
     // Each title card adds a layer: kick and off-beat hats under the first, the back beat from
     // the second, sixteenth hats from the third.
-    constexpr double kBackBeatFrom = 14.0, kSixteenthsFrom = 18.0;
     for (double b = kGrooveBeat; b < kBreakdownBeat - 1e-9; b += 1.0) {
         kickAt(b, 1.0f, 0.5f);
         bool backBeat = int(b - kGrooveBeat) % 2 == 1;
-        if (backBeat && b >= kBackBeatFrom) {
+        if (backBeat && b >= kPresentsBeat) {
             snareAt(b, 0.85f);
             clapAt(b, 0.5f);
         }
     }
-    hatsBetween(kGrooveBeat, 13.5, 0.8f, false);
-    hatsBetween(kBackBeatFrom, 17.0, 0.8f, false);
-    hatsBetween(kSixteenthsFrom, 21.0, 0.8f, true);
-    hatsBetween(22.0, kBreakdownBeat, 0.85f, true);
+    // The hats rest under each fill.
+    hatsBetween(kGrooveBeat, kPresentsBeat - 0.5, 0.8f, false);
+    hatsBetween(kPresentsBeat, kTitleBeat - 1.0, 0.8f, false);
+    hatsBetween(kTitleBeat, kTerrainBeat - 1.0, 0.8f, true);
+    hatsBetween(kTerrainBeat, kBreakdownBeat, 0.85f, true);
     // The groove starts on a big hit, and each card change gets a crash after its own fill.
     place(kGrooveBeat, boom(0.8f), kBoomPlace);
     crashAt(kGrooveBeat, 1.0f, 2.4);
-    snareAt(13.5, 0.55f);
-    snareAt(13.75, 0.7f);
-    crashAt(14.0, 0.8f, 2.0);
+    snareAt(kPresentsBeat - 0.5, 0.55f);
+    snareAt(kPresentsBeat - 0.25, 0.7f);
+    crashAt(kPresentsBeat, 0.8f, 2.0);
     const double kTomHz[4] = {196.0, 165.0, 131.0, 98.0};
     for (int i = 0; i < 4; ++i)
-        place(17.0 + 0.25 * i, tom(0.8f, kTomHz[i], seed()), panned(kTomPlace, 0.4f - 0.25f * i));
-    crashAt(18.0, 0.85f, 2.0);
+        place(kTitleBeat - 1.0 + 0.25 * i, tom(0.8f, kTomHz[i], seed()),
+              panned(kTomPlace, 0.4f - 0.25f * i));
+    crashAt(kTitleBeat, 0.85f, 2.0);
     for (int i = 0; i < 8; ++i)
-        snareAt(21.0 + 0.125 * i, float(0.3 + 0.07 * i));
-    crashAt(22.0, 0.95f, 2.2);
-    place(22.0, boom(0.5f), kBoomPlace);
+        snareAt(kTerrainBeat - 1.0 + 0.125 * i, float(0.3 + 0.07 * i));
+    crashAt(kTerrainBeat, 0.95f, 2.2);
+    place(kTerrainBeat, boom(0.5f), kBoomPlace);
 }
 
 void Composer::writeBreakdown() {
@@ -395,7 +399,8 @@ void Composer::writeDrop() {
     kickAt(kDropBeat, 1.0f, 0.6f);
     crashAt(kDropBeat, 1.0f, 3.0);
     clapAt(kDropBeat, 0.8f);
-    place(kDropBeat, stab(chordAt(kDropBeat).tones, 1.0f, true, seed()), kStabPlace);
+    const Chord& statueChord = chordAt(kDropBeat);
+    place(kDropBeat, stab(statueChord.tones, statueChord.bassNote, 1.0f, true, seed()), kStabPlace);
     for (double b = kDropBeat + 1.0; b < kCreditsBeat - 1e-9; b += 1.0) {
         kickAt(b, 1.0f, 0.5f);
         if (int(b - kDropBeat) % 2 == 1)
@@ -407,11 +412,12 @@ void Composer::writeDrop() {
     for (int i = 0; i < 4; ++i) {
         double beat = 33.0 + i;
         bool white = i % 2 == 0;
-        std::vector<int> tones = chordAt(beat).tones;
+        const Chord& chord = chordAt(beat);
+        std::vector<int> tones = chord.tones;
         if (white)
             for (int& note : tones)
                 note += 12;
-        place(beat, stab(tones, white ? 0.9f : 1.0f, white, seed()), kStabPlace);
+        place(beat, stab(tones, chord.bassNote, white ? 0.9f : 1.0f, white, seed()), kStabPlace);
         clapAt(beat, 0.7f);
         if (white)
             crashAt(beat, 0.45f, 0.8);
@@ -425,7 +431,7 @@ void Composer::writeDrop() {
 }
 
 void Composer::writeCredits() {
-    // Calmer: half-time kick, soft rim on the off-beats, light hats, the piano and a bell.
+    // Calmer: half-time kick, a soft clap on the back beats, off-beat hats, the piano and a bell.
     crashAt(kCreditsBeat, 0.55f, 2.5);
     for (double b = kCreditsBeat; b < kOutroBeat - 1e-9; b += 2.0)
         kickAt(b, 0.6f, 0.2f);
@@ -466,6 +472,25 @@ double duckShape(double sinceKick) {
     return std::exp(-(sinceKick - kDip) / kRecovery);
 }
 
+// Applied after the effects: the breath before the drop silences the echoes too, and the last
+// echoes are faded so the soundtrack is silent before the show ends.
+double masterGain(double t) {
+    constexpr double kRamp = 0.008;
+    const double gapStart = beatTime(kGapBeat), dropStart = beatTime(kDropBeat);
+    if (t >= gapStart && t < dropStart) {
+        constexpr double kBreathLevel = 0.05;
+        double in = std::min(1.0, (t - gapStart) / kRamp);
+        double out = std::min(1.0, (dropStart - t) / kRamp);
+        return 1.0 - (1.0 - kBreathLevel) * std::min(in, out);
+    }
+    if (t >= kSilentFromSeconds)
+        return 0.0;
+    if (t > kFadeOutStartSeconds)
+        return 0.5 * (1.0 + std::cos(kPi * (t - kFadeOutStartSeconds) /
+                                     (kSilentFromSeconds - kFadeOutStartSeconds)));
+    return 1.0;
+}
+
 StereoBuffer Composer::finish() {
     std::sort(kicks.begin(), kicks.end());
     size_t frames = mix.dry.frames();
@@ -485,15 +510,8 @@ StereoBuffer Composer::finish() {
     applyReverb(mix.reverbSend, out, 0.84f, 0.3f, 0.9f);
     applyPingPongDelay(mix.delaySend, out, 3.0 * kSecondsPerBeat / 4.0, 0.4f, 0.7f);
     removeDc(out);
-    // The last echoes are faded so the soundtrack is silent before the show ends.
     for (size_t n = 0; n < frames; ++n) {
-        double t = double(n) / kSampleRate;
-        double gain = 1.0;
-        if (t >= kSilentFromSeconds)
-            gain = 0.0;
-        else if (t > kFadeOutStartSeconds)
-            gain = 0.5 * (1.0 + std::cos(kPi * (t - kFadeOutStartSeconds) /
-                                         (kSilentFromSeconds - kFadeOutStartSeconds)));
+        double gain = masterGain(double(n) / kSampleRate);
         out.left[n] *= float(gain);
         out.right[n] *= float(gain);
     }

@@ -131,7 +131,8 @@ std::vector<float> fmBell(const Tone& tone, double ratio, double index, double d
     return out;
 }
 
-StereoVoice stab(const std::vector<int>& notes, float velocity, bool bright, uint32_t seed) {
+StereoVoice stab(const std::vector<int>& notes, int rootNote, float velocity, bool bright,
+                 uint32_t seed) {
     const double length = bright ? 0.9 : 1.1;
     size_t frames = framesFor(length);
     Noise noise(seed);
@@ -157,7 +158,7 @@ StereoVoice stab(const std::vector<int>& notes, float velocity, bool bright, uin
             }
         }
         Oscillator sub(Wave::Sine);
-        double subHz = midiToHz(notes.empty() ? 33 : notes.front() - 24);
+        double subHz = midiToHz(rootNote);
         for (size_t n = 0; n < frames; ++n) {
             double t = n * kDt;
             float body = bright ? 0.0f : 0.5f * sub.next(subHz);

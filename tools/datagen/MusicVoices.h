@@ -33,8 +33,10 @@ std::vector<float> lead(const Tone& tone, double brightness);
 std::vector<float> pluck(const Tone& tone, const Curve& cutoffHz);
 // Two-operator FM: `ratio` sets the timbre (1 for a soft electric piano, 3.5 for a bell).
 std::vector<float> fmBell(const Tone& tone, double ratio, double index, double decaySeconds);
-// A short chord hit: bright (saws, open filter) or dark (squares an octave down, closed filter).
-StereoVoice stab(const std::vector<int>& notes, float velocity, bool bright, uint32_t seed);
+// A short chord hit: bright (saws, open filter) or dark (squares an octave down, closed filter,
+// and a sine on `rootNote` underneath).
+StereoVoice stab(const std::vector<int>& notes, int rootNote, float velocity, bool bright,
+                 uint32_t seed);
 
 // Drums and effects.
 std::vector<float> kick(float velocity);
