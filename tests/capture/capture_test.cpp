@@ -1,0 +1,334 @@
+// The capture tool: its frame clock and command line, and short real captures checked with
+// ffprobe (run under Xvfb with Mesa, from the repository root where the show's data/ lives).
+#include "CaptureOptions.h"
+#include "ProgressBar.h"
+#include "support/TestWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(CaptureClock, FrameTimesFollowTheFrameGridRoundedDown) {
+    struct Case {
+        uint32_t frame;
+        int fps;
+        uint32_t ms;
+    };
+    const Case cases[] = {{0, 60, 0},      {1, 60, 16},       {2, 60, 33},       {3, 60, 50},
+                          {60, 60, 1000},  {1739, 60, 28983}, {1740, 60, 29000}, {1, 7, 142},
+                          {203, 7, 29000}, {1, 240, 4},       {6959, 240, 28995}};
+    for (const Case& c : cases)
+        EXPECT_EQ(captureFrameTime(c.frame, c.fps), c.ms) << c.frame << " at " << c.fps << " fps";
+}
+
+TEST(CaptureClock, LastFrameIsTheLastOneBeforeTheShowEnds) {
+    EXPECT_EQ(captureFrameCount(60), 1740u);
+    EXPECT_EQ(captureFrameCount(25), 725u);
+    for (int fps = 1; fps <= kMaxFramesPerSecond; ++fps) {
+        const uint32_t frames = captureFrameCount(fps);
+        EXPECT_LT(captureFrameTime(frames - 1, fps), kShowLengthMs) << fps << " fps";
+        EXPECT_GE(captureFrameTime(frames, fps), kShowLengthMs) << fps << " fps";
+    }
+}
+
+TEST(CaptureOptionsParse, AcceptedCommandLines) {
+    struct Case {
+        std::vector<std::string> args;
+        int width, height, fps;
+        VideoCodec video;
+        AudioCodec audio;
+        std::string output;
+        uint32_t frameLimit;
+    };
+    const Case cases[] = {
+        {{}, 640, 480, 60, VideoCodec::H264, AudioCodec::Vorbis, "glimmerwick.mkv", 0},
+        {{"--size", "800x600", "--fps", "30", "-o", "a.webm"},
+         800,
+         600,
+         30,
+         VideoCodec::Vp9,
+         AudioCodec::Opus,
+         "a.webm",
+         0},
+        {{"--size=1024x768", "--output=out/b.MP4", "--frames=12"},
+         1024,
+         768,
+         60,
+         VideoCodec::H264,
+         AudioCodec::Opus,
+         "out/b.MP4",
+         12},
+        {{"--codec", "vp9", "--audio", "opus", "--output", "c.mkv"},
+         640,
+         480,
+         60,
+         VideoCodec::Vp9,
+         AudioCodec::Opus,
+         "c.mkv",
+         0},
+        {{"-o", "d.webm", "--audio", "vorbis", "--fps", "240"},
+         640,
+         480,
+         240,
+         VideoCodec::Vp9,
+         AudioCodec::Vorbis,
+         "d.webm",
+         0},
+        {{"-o", "dir.v2/e.mkv", "--codec=h264", "--fps=1"},
+         640,
+         480,
+         1,
+         VideoCodec::H264,
+         AudioCodec::Vorbis,
+         "dir.v2/e.mkv",
+         0},
+    };
+    for (const Case& c : cases) {
+        CaptureOptions options;
+        std::string joined;
+        for (const std::string& a : c.args)
+            joined += a + " ";
+        ASSERT_EQ(parseCaptureOptions(c.args, options), "") << joined;
+        EXPECT_EQ(options.width, c.width) << joined;
+        EXPECT_EQ(options.height, c.height) << joined;
+        EXPECT_EQ(options.framesPerSecond, c.fps) << joined;
+        EXPECT_EQ(options.videoCodec, c.video) << joined;
+        EXPECT_EQ(options.audioCodec, c.audio) << joined;
+        EXPECT_EQ(options.output, c.output) << joined;
+        EXPECT_EQ(options.frameLimit, c.frameLimit) << joined;
+        EXPECT_FALSE(options.help) << joined;
+    }
+}
+
+TEST(CaptureOptionsParse, RefusedCommandLinesSayWhy) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {{"--size", "640x481"}, "640x481"},
+        {{"--size", "1280x1024"}, "not one of"},
+        {{"--fps", "0"}, "frame rate '0'"},
+        {{"--fps", "241"}, "frame rate '241'"},
+        {{"--fps", "-5"}, "frame rate '-5'"},
+        {{"--fps", "25.5"}, "frame rate '25.5'"},
+        {{"--fps", "99999999999999999999"}, "frame rate"},
+        {{"--fps"}, "needs a value"},
+        {{"--frames", "0"}, "frame count '0'"},
+        {{"--codec", "av1"}, "video codec 'av1'"},
+        {{"--audio", "aac"}, "audio codec 'aac'"},
+        {{"-o", "show.avi"}, "name it .mkv, .mp4 or .webm"},
+        {{"-o", "show"}, "name it .mkv"},
+        {{"-o", "dir.mkv/show"}, "name it .mkv"},
+        {{"-o", ""}, "empty"},
+        {{"-o", "a.webm", "--codec", "h264"}, "cannot hold h264 video"},
+        {{"-o", "a.mp4", "--codec", "vp9"}, "cannot hold vp9 video"},
+        {{"-o", "a.mp4", "--audio", "vorbis"}, "cannot hold vorbis audio"},
+        {{"--verbose"}, "unknown option '--verbose'"},
+        {{"out.mkv"}, "unknown option 'out.mkv'"},
+        {{"--help=yes"}, "takes no value"},
+    };
+    for (const Case& c : cases) {
+        CaptureOptions options;
+        const std::string error = parseCaptureOptions(c.args, options);
+        EXPECT_NE(error.find(c.reason), std::string::npos)
+            << c.args[0] << ": got '" << error << "'";
+    }
+}
+
+TEST(CaptureOptionsParse, HelpNeedsNoValidOutput) {
+    CaptureOptions options;
+    EXPECT_EQ(parseCaptureOptions({"-o", "x.avi", "--help"}, options), "");
+    EXPECT_TRUE(options.help);
+}
+
+TEST(CaptureProgress, LineShowsCountsPercentBarAndTimes) {
+    EXPECT_EQ(progressLine(870, 1740, 42.0, 10),
+              "[#####-----]  870/1740  50%  0:42 elapsed, 0:42 left");
+    EXPECT_EQ(progressLine(0, 1740, 0.0, 4), "[----]    0/1740   0%  0:00 elapsed");
+    EXPECT_EQ(progressLine(1740, 1740, 3725.0, 4), "[####] 1740/1740 100%  1:02:05 elapsed");
+}
+
+// ---- Real captures through the built tool and ffmpeg ----
+
+struct ToolRun {
+    int status;
+    std::string errors;
+};
+
+std::string quoted(const std::string& word) {
+    std::string out = "'";
+    for (char c : word)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string commandOutput(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return out;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, got);
+    pclose(pipe);
+    return out;
+}
+
+// Runs the capture tool with `environment` (VAR=value words) in front of it.
+ToolRun runCapture(const TempDir& dir, const std::vector<std::string>& args,
+                   const std::string& environment = "") {
+    std::string command = environment + " " + quoted(GLIMMERWICK_CAPTURE_PROGRAM);
+    for (const std::string& a : args)
+        command += " " + quoted(a);
+    const std::string errorsFile = dir.file("stderr.txt");
+    command += " 2>" + quoted(errorsFile) + " >/dev/null";
+    const int status = std::system(command.c_str());
+    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ""};
+    const std::vector<uint8_t> bytes = readFile(errorsFile);
+    run.errors.assign(bytes.begin(), bytes.end());
+    return run;
+}
+
+// "key=value" lines of ffprobe, one map per stream plus the format's duration.
+std::map<std::string, std::string> probe(const std::string& file, const char* stream) {
+    const std::string out = commandOutput(
+        std::string("ffprobe -v error -count_frames -select_streams ") + stream +
+        " -show_entries stream=codec_name,width,height,nb_read_frames,pix_fmt,duration"
+        " -of default=nw=1 " +
+        quoted(file));
+    std::map<std::string, std::string> values;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            values[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return values;
+}
+
+TEST(CaptureRun, ShortCapturesHoldTheAskedSizeCodecsAndLength) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* name;
+        const char* width;
+        const char* height;
+        const char* video;
+        const char* audio;
+        const char* frames;
+        double seconds;
+    };
+    const Case cases[] = {
+        {{"--frames", "6"}, "a.mkv", "640", "480", "h264", "vorbis", "6", 0.1},
+        {{"--frames", "5", "--size", "800x600", "--fps", "25"},
+         "b.webm",
+         "800",
+         "600",
+         "vp9",
+         "opus",
+         "5",
+         0.2},
+        {{"--frames", "4", "--size", "1024x768", "--fps", "30"},
+         "c.mp4",
+         "1024",
+         "768",
+         "h264",
+         "opus",
+         "4",
+         4.0 / 30},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string file = dir.file(c.name);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-o", file});
+        const ToolRun run = runCapture(dir, args);
+        ASSERT_EQ(run.status, 0) << c.name << ": " << run.errors;
+        EXPECT_NE(run.errors.find(std::string("wrote ") + file), std::string::npos) << run.errors;
+
+        auto video = probe(file, "v");
+        EXPECT_EQ(video["codec_name"], c.video) << c.name;
+        EXPECT_EQ(video["width"], c.width) << c.name;
+        EXPECT_EQ(video["height"], c.height) << c.name;
+        EXPECT_EQ(video["pix_fmt"], "yuv420p") << c.name;
+        EXPECT_EQ(video["nb_read_frames"], c.frames) << c.name;
+        auto audio = probe(file, "a");
+        EXPECT_EQ(audio["codec_name"], c.audio) << c.name;
+        // The soundtrack is cut to the video's length, give or take one audio packet.
+        const std::string format = commandOutput(
+            "ffprobe -v error -show_entries format=duration -of csv=p=0 " + quoted(file));
+        EXPECT_NEAR(std::atof(format.c_str()), c.seconds, 0.03) << c.name;
+    }
+}
+
+TEST(CaptureRun, TwoCapturesAreTheSameFrameForFrameAndByteForByte) {
+    TempDir dir;
+    const std::string first = dir.file("first.mkv");
+    const std::string second = dir.file("second.mkv");
+    for (const std::string& file : {first, second}) {
+        const ToolRun run = runCapture(dir, {"--frames", "8", "--fps", "10", "-o", file});
+        ASSERT_EQ(run.status, 0) << run.errors;
+    }
+    const std::string firstFrames =
+        commandOutput("ffmpeg -v error -i " + quoted(first) + " -map 0:v -f framemd5 -");
+    const std::string secondFrames =
+        commandOutput("ffmpeg -v error -i " + quoted(second) + " -map 0:v -f framemd5 -");
+    EXPECT_EQ(firstFrames, secondFrames);
+    EXPECT_EQ(readFile(first), readFile(second));
+    // Frames at 0.1 s steps move the camera: they are not all one picture.
+    std::vector<std::string> hashes;
+    std::istringstream lines(firstFrames);
+    std::string line;
+    while (std::getline(lines, line))
+        if (!line.empty() && line[0] != '#')
+            hashes.push_back(line.substr(line.rfind(',') + 1));
+    ASSERT_EQ(hashes.size(), 8u);
+    EXPECT_NE(hashes.front(), hashes.back());
+}
+
+TEST(CaptureRun, FailuresExitWithTheirReason) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string environment;
+        int status;
+        std::string reason;
+    };
+    TempDir dir;
+    const Case cases[] = {
+        {{"--size", "320x200"}, "", 2, "size '320x200'"},
+        {{"--frames", "3", "--ffmpeg", dir.file("no-ffmpeg")}, "", 1, "was not found"},
+        {{"--frames", "3"}, "PATH=/nonexistent", 1, "ffmpeg was not found on PATH"},
+        // ffmpeg that stops reading at once: the capture must not report success.
+        {{"--frames", "3", "--ffmpeg", "false", "-o", dir.file("f.mkv")},
+         "",
+         1,
+         "ffmpeg failed with exit status 1"},
+        // ffmpeg's own message is passed on.
+        {{"--frames", "3", "-o", dir.file("missing/g.mkv")}, "", 1, "No such file or directory"},
+        {{"--frames", "3", "-o", dir.file("h.mkv")},
+         "SDL_VIDEODRIVER=nowhere",
+         1,
+         "no window could be opened"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = runCapture(dir, c.args, c.environment);
+        EXPECT_EQ(run.status, c.status) << c.reason << ": " << run.errors;
+        EXPECT_NE(run.errors.find(c.reason), std::string::npos) << run.errors;
+    }
+    for (const char* name : {"f.mkv", "h.mkv"})
+        EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
+}
+
+} // namespace
