@@ -201,10 +201,12 @@ ToolRun runCapture(const TempDir& dir, const std::vector<std::string>& args,
     return run;
 }
 
-// "key=value" lines of ffprobe, one map per stream plus the format's duration.
+// "key=value" lines of ffprobe for the first stream of a kind. A one-frame-a-second video needs
+// a long look before its first picture decodes.
 std::map<std::string, std::string> probe(const std::string& file, const char* stream) {
     const std::string out = commandOutput(
-        std::string("ffprobe -v error -count_frames -select_streams ") + stream +
+        std::string("ffprobe -v error -analyzeduration 60M -count_frames -select_streams ") +
+        stream +
         " -show_entries stream=codec_name,width,height,nb_read_frames,pix_fmt,duration"
         " -of default=nw=1 " +
         quoted(file));
@@ -231,6 +233,8 @@ TEST(CaptureRun, ShortCapturesHoldTheAskedSizeCodecsAndLength) {
         double seconds;
     };
     const Case cases[] = {
+        // The whole show at one frame a second: 29 frames, the soundtrack cut to 29 s.
+        {{"--fps", "1"}, "whole.mkv", "640", "480", "h264", "vorbis", "29", 29.0},
         {{"--frames", "6"}, "a.mkv", "640", "480", "h264", "vorbis", "6", 0.1},
         {{"--frames", "5", "--size", "800x600", "--fps", "25"},
          "b.webm",

@@ -166,6 +166,7 @@ int capture(const CaptureOptions& options, const fs::path& output, const fs::pat
     bool showEnded = true;
     if (!ffmpegGone && done == showFrames) {
         captureClock = captureFrameTime(done, options.framesPerSecond);
+        pictureTaken = false;
         demo->frame();
         showEnded = demo->quit && !pictureTaken;
     }
