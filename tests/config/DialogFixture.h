@@ -159,6 +159,14 @@ protected:
         }
     }
 
+    // Pushes `events`, then the key that ends the dialog the other way than `accepted`: events
+    // that fail to end the loop make the case fail instead of hang.
+    void pushEvents(const std::vector<SDL_Event>& events, bool accepted = true) {
+        for (const SDL_Event& event : events)
+            ASSERT_TRUE(pushEvent(event)) << SDL_GetError();
+        ASSERT_TRUE(pushEvent(keyEvent(accepted ? SDLK_ESCAPE : SDLK_RETURN)));
+    }
+
     void openDialog() {
         dialog = new ConfigDialog();
         ASSERT_NE(dialog->screen, nullptr) << "no window: " << SDL_GetError();

@@ -123,8 +123,7 @@ class DialogEvents : public DialogFixture, public ::testing::WithParamInterface<
 TEST_P(DialogEvents, EndsWithTheExpectedRecordAndWidgets) {
     const DialogCase& c = GetParam();
     openDialog();
-    for (const SDL_Event& event : c.events)
-        ASSERT_TRUE(pushEvent(event)) << SDL_GetError();
+    ASSERT_NO_FATAL_FAILURE(pushEvents(c.events, c.accepted));
 
     Settings* result = dialog->run();
 

@@ -85,8 +85,7 @@ class DialogFrame : public DialogFixture, public ::testing::WithParamInterface<F
 // The last repaint, after the event that ended the loop, is what the surface holds.
 TEST_P(DialogFrame, ShowsBackgroundAndEachWidgetsCurrentPicture) {
     openDialog();
-    for (const SDL_Event& event : GetParam().events)
-        ASSERT_TRUE(pushEvent(event));
+    ASSERT_NO_FATAL_FAILURE(pushEvents(GetParam().events));
     delete dialog->run();
     expectFrame(dialog->screen, GetParam().expected);
 }
@@ -284,8 +283,7 @@ TEST_P(RefusedBackground, PaintsPlainDarkFrameAndStillWorks) {
     if (!GetParam().keepsZeroedBuffer) {
         EXPECT_EQ(dialog->backgroundPixels, nullptr);
     }
-    ASSERT_TRUE(pushEvent(keyEvent(SDLK_TAB)));
-    ASSERT_TRUE(pushEvent(kEnter));
+    ASSERT_NO_FATAL_FAILURE(pushEvents({keyEvent(SDLK_TAB), kEnter}));
     Settings* result = dialog->run();
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->width, 800);
@@ -360,8 +358,7 @@ TEST_P(RefusedWidgetPicture, BoxShowsBackgroundAndKeysStillWork) {
         return e;
     }());
 
-    ASSERT_TRUE(pushEvent(keyEvent(SDLK_m)));
-    ASSERT_TRUE(pushEvent(kEnter));
+    ASSERT_NO_FATAL_FAILURE(pushEvents({keyEvent(SDLK_m), kEnter}));
     Settings* result = dialog->run();
     ASSERT_NE(result, nullptr);
     EXPECT_FALSE(result->music);
