@@ -1,0 +1,809 @@
+// show_bench: what the show costs on this machine. Prints figures; it checks nothing.
+//
+//   loading   the show object's construction and load at each window size, music off and on,
+//             against the bare decoding of the same pictures and meshes without any window;
+//   memory    the peak resident size once everything is loaded;
+//   frames    the time of the real frame (glFinish, drawing, buffer swap) in every scene, with the
+//             show's clock driven at a fixed rate so that each scene is held for its own length;
+//   parts     where a frame's time goes: each draw of a scene timed on its own, split into the
+//             time its calls take to return (vertex work and binning on a software renderer) and
+//             the time a glFinish after them then waits (rasterising), at three window sizes so
+//             that the part that grows with the pixel count can be told from the part that does
+//             not.
+//
+// Every measurement runs in a child process of this same program ("--child ..."), so a load
+// always starts from a process that has never opened a window. Without a display it restarts
+// itself under xvfb-run.
+#include "show_process.h"
+
+#include "app/Demo.h"
+#include "app/Settings.h"
+#include "model/Model.h"
+#include "scene/Camera.h"
+#include "scene/Skybox.h"
+#include "scene/Sprite.h"
+#include "scene/Texture.h"
+
+#include <GL/gl.h>
+#include <SDL/SDL.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <numeric>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kXvfbGuard = "GLIMMERWICK_SHOW_BENCH_UNDER_XVFB";
+constexpr double kSixtyFpsMs = 1000.0 / 60.0;
+
+struct WindowSize {
+    int width;
+    int height;
+};
+constexpr WindowSize kWindowSizes[] = {{640, 480}, {800, 600}, {1024, 768}};
+
+// Every picture the show uploads, in its loading order, and its two meshes: the bare decode
+// reads exactly these.
+constexpr const char* kPictures[] = {
+    "data/loading.png",     "data/white.png",     "data/skybox1.png", "data/skybox2.png",
+    "data/skybox3.png",     "data/skybox4.png",   "data/skybox5.png", "data/skybox6.png",
+    "data/glimmerwick.png", "data/presents.png",  "data/tallow.png",  "data/bah.png",
+    "data/backback.png",    "data/tingenmin.png", "data/blue.png",    "data/sand.png",
+    "data/credit.png",
+};
+constexpr const char* kMeshes[] = {"data/medusa.3ds", "data/terrain.3ds"};
+constexpr const char* kMusic = "data/music.ogg";
+
+// The script's scenes and the clock windows that hold them (from the end of loading).
+struct SceneSpan {
+    uint32_t scene;
+    uint32_t fromMs;
+    uint32_t untilMs;
+    const char* shows;
+};
+constexpr SceneSpan kScenes[] = {
+    {1, 0, 5000, "terrain, sky"},
+    {2, 5000, 7000, "terrain, sky, logo card"},
+    {3, 7000, 9000, "terrain, sky, presents card"},
+    {4, 9000, 11000, "terrain, sky, title card"},
+    {5, 11000, 15500, "terrain, sky"},
+    {6, 15500, 20000, "statue, backdrop"},
+    {7, 20000, 25000, "statue, credits, backdrop, bah"},
+    {98, 25000, 29000, "black"},
+};
+constexpr uint32_t kShowEndMs = 29000;
+// The statue's texture is handed over in these frames; the parts walk leaves them to the show.
+constexpr uint32_t kFlickerAfterMs = 16499;
+constexpr uint32_t kFlickerUntilMs = 18499;
+
+uint32_t sceneAt(uint32_t ms) {
+    for (const SceneSpan& span : kScenes) {
+        if (ms >= span.fromMs && ms < span.untilMs)
+            return span.scene;
+    }
+    return 0;
+}
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// ---- statistics ---------------------------------------------------------------------------
+
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+double minimum(const std::vector<double>& values) {
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
+
+double maximum(const std::vector<double>& values) {
+    return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+}
+
+double mean(const std::vector<double>& values) {
+    return values.empty() ? 0.0
+                          : std::accumulate(values.begin(), values.end(), 0.0) / values.size();
+}
+
+double percentile(std::vector<double> values, double fraction) {
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, size_t(fraction * (values.size() - 1) + 0.5));
+    return values[index];
+}
+
+// Least squares of y = fixed + perPixel * pixels over the window sizes.
+struct PixelFit {
+    double fixedMs = 0.0;
+    double perMegapixelMs = 0.0;
+};
+PixelFit fitPixels(const std::vector<double>& pixels, const std::vector<double>& ms) {
+    PixelFit fit;
+    const double meanPixels = mean(pixels);
+    const double meanMs = mean(ms);
+    double covariance = 0.0, variance = 0.0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        covariance += (pixels[i] - meanPixels) * (ms[i] - meanMs);
+        variance += (pixels[i] - meanPixels) * (pixels[i] - meanPixels);
+    }
+    const double slope = variance > 0.0 ? covariance / variance : 0.0;
+    fit.perMegapixelMs = slope * 1.0e6;
+    fit.fixedMs = meanMs - slope * meanPixels;
+    return fit;
+}
+
+// ---- process facts ------------------------------------------------------------------------
+
+// A line of /proc/self/status such as "VmHWM:  1234 kB", in kB; 0 when absent.
+double statusKilobytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t length = std::strlen(field);
+    while (std::getline(status, line)) {
+        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
+            return std::atof(line.c_str() + length + 1);
+    }
+    return 0.0;
+}
+
+double maxResidentKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss);
+}
+
+std::string loadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// The show reads "data/..." from the current folder: this one if it holds the data, else the
+// nearest folder above the executable that does (a build folder sits in the source tree).
+bool enterDataRoot() {
+    std::error_code error;
+    if (fs::is_regular_file("data/loading.png", error))
+        return true;
+    fs::path folder = fs::read_symlink("/proc/self/exe", error);
+    if (error)
+        return false;
+    while (folder.has_parent_path() && folder != folder.parent_path()) {
+        folder = folder.parent_path();
+        if (fs::is_regular_file(folder / "data" / "loading.png", error)) {
+            fs::current_path(folder, error);
+            return !error;
+        }
+    }
+    return false;
+}
+
+// ---- the show's clock ---------------------------------------------------------------------
+
+Uint32 benchClockMs = 0;
+Uint32 readBenchClock() {
+    return benchClockMs;
+}
+
+Uint32 frameTimeMs(uint32_t frame, int framesPerSecond) {
+    return Uint32(uint64_t(frame) * 1000u / uint64_t(framesPerSecond));
+}
+
+Settings showSettings(int width, int height, bool music) {
+    Settings settings;
+    settings.music = music;
+    settings.fullscreen = false;
+    settings.width = width;
+    settings.height = height;
+    return settings;
+}
+
+// Null (after printing why) unless the show's window opened at exactly the size asked for.
+Demo* openShow(Settings& settings) {
+    Demo* demo = new Demo(&settings);
+    const SDL_Surface* screen = SDL_GetVideoSurface();
+    if (!demo->windowOpen() || screen == nullptr || screen->w != settings.width ||
+        screen->h != settings.height) {
+        std::fprintf(stderr, "show_bench: no %dx%d window\n", settings.width, settings.height);
+        delete demo;
+        return nullptr;
+    }
+    return demo;
+}
+
+// ---- children -----------------------------------------------------------------------------
+
+// Construction and load of one show, the resident sizes after each, and the teardown.
+int childLoad(int width, int height, bool music) {
+    Settings settings = showSettings(width, height, music);
+    const Clock::time_point constructStart = Clock::now();
+    Demo* demo = openShow(settings);
+    const double constructMs = millisecondsSince(constructStart);
+    if (demo == nullptr)
+        return 1;
+    const double constructedMaxRss = maxResidentKilobytes();
+
+    const Clock::time_point loadStart = Clock::now();
+    demo->load();
+    const double loadMs = millisecondsSince(loadStart);
+    const double loadedMaxRss = maxResidentKilobytes();
+    const double loadedHwm = statusKilobytes("VmHWM");
+    const double loadedRss = statusKilobytes("VmRSS");
+
+    const Clock::time_point teardownStart = Clock::now();
+    delete demo;
+    const double teardownMs = millisecondsSince(teardownStart);
+
+    emitResult("construct_ms", constructMs);
+    emitResult("load_ms", loadMs);
+    emitResult("teardown_ms", teardownMs);
+    emitResult("constructed_maxrss_kb", constructedMaxRss);
+    emitResult("loaded_maxrss_kb", loadedMaxRss);
+    emitResult("loaded_hwm_kb", loadedHwm);
+    emitResult("loaded_rss_kb", loadedRss);
+    emitResult("done", 1);
+    return 0;
+}
+
+// The same files decoded with no window and no OpenGL: pictures into their pixel buffers (no
+// context, so no upload), meshes into models whose own texture is the cheap black stand-in.
+int childDecode(int repeats) {
+    for (int repeat = 0; repeat < repeats; ++repeat) {
+        std::vector<Texture*> textures;
+        double pixelBytes = 0.0;
+        const Clock::time_point picturesStart = Clock::now();
+        for (const char* path : kPictures) {
+            textures.push_back(new Texture(path));
+            const Texture& texture = *textures.back();
+            pixelBytes += double(texture.width) * texture.height * (texture.bitsPerPixel / 8);
+        }
+        const double picturesMs = millisecondsSince(picturesStart);
+
+        const Clock::time_point meshesStart = Clock::now();
+        Model* statue = new Model(kMeshes[0], "no picture", 0, 0, 0);
+        Model* terrain = new Model(kMeshes[1], "no picture", 0, 0, 0);
+        const double meshesMs = millisecondsSince(meshesStart);
+
+        emitResult("pictures_ms", picturesMs);
+        emitResult("meshes_ms", meshesMs);
+        if (repeat == 0) {
+            emitResult("pixel_bytes", pixelBytes);
+            emitResult("statue_faces", statue->faceCount);
+            emitResult("statue_vertices", statue->vertexCount);
+            emitResult("terrain_faces", terrain->faceCount);
+            emitResult("terrain_vertices", terrain->vertexCount);
+        }
+        delete statue;
+        delete terrain;
+        for (Texture* texture : textures)
+            delete texture;
+    }
+    emitResult("done", 1);
+    return 0;
+}
+
+// Loads a show with music off, on the bench's clock.
+Demo* loadClockedShow(Settings& settings) {
+    Demo* demo = openShow(settings);
+    if (demo == nullptr)
+        return nullptr;
+    demo->tickSource = readBenchClock;
+    benchClockMs = 0;
+    demo->load();
+    return demo;
+}
+
+std::string sceneKey(uint32_t scene) {
+    return std::to_string(scene);
+}
+
+// The whole show on a clock that moves 1/fps seconds per frame, whatever a frame really takes:
+// every scene is held for its own length, the camera travels its own path, and each real frame()
+// is timed, glFinish and buffer swap included.
+int childFrames(int width, int height, int framesPerSecond) {
+    Settings settings = showSettings(width, height, false);
+    Demo* demo = loadClockedShow(settings);
+    if (demo == nullptr)
+        return 1;
+    emitNote(std::string("renderer: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) +
+             ", OpenGL " + reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+
+    std::map<uint32_t, std::vector<double>> frameMs;
+    const Clock::time_point walkStart = Clock::now();
+    for (uint32_t frame = 0;; ++frame) {
+        benchClockMs = frameTimeMs(frame, framesPerSecond);
+        const Clock::time_point start = Clock::now();
+        demo->frame();
+        const double ms = millisecondsSince(start);
+        if (demo->quit)
+            break;
+        frameMs[demo->scene].push_back(ms);
+    }
+    const double walkMs = millisecondsSince(walkStart);
+
+    for (const auto& [scene, times] : frameMs) {
+        const std::string key = "frames." + sceneKey(scene) + ".";
+        emitResult(key + "count", double(times.size()));
+        emitResult(key + "first", times.front());
+        emitResult(key + "median", median(times));
+        emitResult(key + "mean", mean(times));
+        emitResult(key + "min", minimum(times));
+        emitResult(key + "p95", percentile(times, 0.95));
+        emitResult(key + "max", maximum(times));
+    }
+    emitResult("walk_ms", walkMs);
+    delete demo;
+    emitResult("done", 1);
+    return 0;
+}
+
+// One part of a frame: how long its calls took to return, then how long glFinish waited.
+struct PartTime {
+    double submitMs;
+    double finishMs;
+};
+
+PartTime timePart(const std::function<void()>& draw) {
+    const Clock::time_point start = Clock::now();
+    draw();
+    const double submitMs = millisecondsSince(start);
+    const Clock::time_point finishStart = Clock::now();
+    glFinish();
+    return {submitMs, millisecondsSince(finishStart)};
+}
+
+// The frame of Demo::frame and Demo::drawScene, draw for draw in the same order and state, with a
+// glFinish after each draw so that each can be timed alone. Used only for frames in which no
+// script rule fires, so the show's own state moves on exactly as in a real frame.
+void instrumentedFrame(Demo& demo, std::map<std::string, std::vector<double>>& parts) {
+    SDL_PollEvent(&demo.event);
+    demo.nowTicks = demo.tickSource();
+    const float step = float(demo.nowTicks - demo.lastTicks) / 1000.0f;
+    const std::string prefix = "parts." + sceneKey(demo.scene) + ".";
+    auto record = [&](const char* name, const PartTime& time) {
+        parts[prefix + name + ".submit"].push_back(time.submitMs);
+        parts[prefix + name + ".finish"].push_back(time.finishMs);
+    };
+    auto card = [&](const char* name, Sprite* sprite, float depth) {
+        record(name, timePart([&] {
+                   glPopMatrix();
+                   glPushMatrix();
+                   glTranslatef(0.0f, 0.0f, depth);
+                   sprite->draw();
+               }));
+    };
+
+    glFinish();
+    glFlush();
+    const Clock::time_point frameStart = Clock::now();
+    record("clear", timePart([] { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }));
+    glLoadIdentity();
+    glPushMatrix();
+    demo.camera->update(step);
+    switch (demo.scene) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+        record("terrain", timePart([&] { demo.terrain->draw(); }));
+        record("skybox", timePart([&] {
+                   glPopMatrix();
+                   glPushMatrix();
+                   demo.skybox->draw();
+               }));
+        if (demo.scene == 2)
+            card("card", demo.logoSprite, -5.86f);
+        else if (demo.scene == 3)
+            card("card", demo.presentsSprite, -5.86f);
+        else if (demo.scene == 4)
+            card("card", demo.titleSprite, -5.86f);
+        break;
+    case 6:
+        record("statue", timePart([&] { demo.statue->draw(); }));
+        card("backdrop", demo.backdropSprite, -65.86f);
+        break;
+    case 7:
+        record("statue", timePart([&] { demo.statue->draw(); }));
+        card("credit", demo.creditSprite, -5.86f);
+        card("backdrop", demo.backdropSprite, -65.86f);
+        card("bah", demo.bahSprite, -5.86f);
+        break;
+    default:
+        break;
+    }
+    glPopMatrix();
+    glFlush();
+    record("swap", timePart([] { SDL_GL_SwapBuffers(); }));
+    parts[prefix + "frame"].push_back(millisecondsSince(frameStart));
+    demo.lastTicks = demo.nowTicks;
+}
+
+// The show's walk again, with every frame that no script rule touches drawn by the
+// instrumented copy of the frame instead of the real one.
+int childParts(int width, int height, int framesPerSecond) {
+    Settings settings = showSettings(width, height, false);
+    Demo* demo = loadClockedShow(settings);
+    if (demo == nullptr)
+        return 1;
+    std::map<std::string, std::vector<double>> parts;
+    for (uint32_t frame = 0;; ++frame) {
+        benchClockMs = frameTimeMs(frame, framesPerSecond);
+        const bool ruleFree = benchClockMs < kShowEndMs && sceneAt(benchClockMs) == demo->scene &&
+                              !(benchClockMs > kFlickerAfterMs && benchClockMs <= kFlickerUntilMs);
+        if (frame > 0 && ruleFree) {
+            instrumentedFrame(*demo, parts);
+            continue;
+        }
+        demo->frame();
+        if (demo->quit)
+            break;
+    }
+    for (const auto& [key, times] : parts)
+        emitResult(key, median(times));
+    emitResult("statue_faces", demo->statue->faceCount);
+    emitResult("terrain_faces", demo->terrain->faceCount);
+    delete demo;
+    emitResult("done", 1);
+    return 0;
+}
+
+int runChildMode(int argc, char** argv) {
+    const std::string mode = argc > 2 ? argv[2] : "";
+    auto number = [&](int index) { return index < argc ? std::atoi(argv[index]) : 0; };
+    if (!enterDataRoot()) {
+        std::fprintf(stderr, "show_bench: no data/ folder found\n");
+        return 1;
+    }
+    if (mode == "load")
+        return childLoad(number(3), number(4), number(5) != 0);
+    if (mode == "decode")
+        return childDecode(number(3));
+    if (mode == "frames")
+        return childFrames(number(3), number(4), number(5));
+    if (mode == "parts")
+        return childParts(number(3), number(4), number(5));
+    std::fprintf(stderr, "show_bench: unknown child mode '%s'\n", mode.c_str());
+    return 2;
+}
+
+// ---- the report ---------------------------------------------------------------------------
+
+struct Options {
+    int repeats = 5;
+    int framesPerSecond = 60;
+    int partsFramesPerSecond = 20;
+};
+
+std::string sizeName(const WindowSize& size) {
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+std::string selfPath() {
+    std::error_code error;
+    return fs::read_symlink("/proc/self/exe", error).string();
+}
+
+void printFailure(const std::string& what, const ChildResult& result) {
+    std::printf("  %s: FAILED: %s\n", what.c_str(), result.failure.c_str());
+}
+
+struct Loads {
+    std::vector<double> construct, load, total, teardown, constructedRss, loadedRss, loadedHwm,
+        residentNow;
+};
+
+void reportLoading(const std::string& self, const Options& options) {
+    std::printf("\n## Loading (%d runs each, every run in a fresh process)\n\n", options.repeats);
+
+    const ChildResult decode =
+        runChild(self, {"--child", "decode", std::to_string(options.repeats)});
+    if (!decode.ok) {
+        printFailure("bare decode", decode);
+        return;
+    }
+    std::vector<double> decodeTotal;
+    const std::vector<double>& pictures = decode.values.at("pictures_ms");
+    const std::vector<double>& meshes = decode.values.at("meshes_ms");
+    for (size_t i = 0; i < pictures.size() && i < meshes.size(); ++i)
+        decodeTotal.push_back(pictures[i] + meshes[i]);
+    std::printf("Bare decode, no window: %zu pictures (%.1f MB of pixels) %.1f ms median / %.1f "
+                "min; 2 meshes (statue %.0f faces, terrain %.0f faces) %.1f / %.1f ms; "
+                "together %.1f / %.1f ms\n\n",
+                std::size(kPictures), decode.first("pixel_bytes") / 1.0e6, median(pictures),
+                minimum(pictures), decode.first("statue_faces"), decode.first("terrain_faces"),
+                median(meshes), minimum(meshes), median(decodeTotal), minimum(decodeTotal));
+
+    std::printf("| window | music | construct ms | load ms | total ms (median / min) | "
+                "total / bare decode (median / min) | teardown ms |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    std::vector<std::pair<std::string, Loads>> memory;
+    for (const WindowSize& size : kWindowSizes) {
+        for (int music = 0; music <= 1; ++music) {
+            Loads loads;
+            std::string failure;
+            for (int repeat = 0; repeat < options.repeats; ++repeat) {
+                const ChildResult run =
+                    runChild(self, {"--child", "load", std::to_string(size.width),
+                                    std::to_string(size.height), std::to_string(music)});
+                if (!run.ok) {
+                    failure = run.failure;
+                    break;
+                }
+                loads.construct.push_back(run.first("construct_ms"));
+                loads.load.push_back(run.first("load_ms"));
+                loads.total.push_back(run.first("construct_ms") + run.first("load_ms"));
+                loads.teardown.push_back(run.first("teardown_ms"));
+                loads.constructedRss.push_back(run.first("constructed_maxrss_kb"));
+                loads.loadedRss.push_back(run.first("loaded_maxrss_kb"));
+                loads.loadedHwm.push_back(run.first("loaded_hwm_kb"));
+                loads.residentNow.push_back(run.first("loaded_rss_kb"));
+            }
+            const char* musicName = music ? "on (dummy)" : "off";
+            if (!failure.empty()) {
+                std::printf("| %s | %s | FAILED: %s |\n", sizeName(size).c_str(), musicName,
+                            failure.c_str());
+                continue;
+            }
+            std::printf("| %s | %s | %.1f / %.1f | %.1f / %.1f | %.1f / %.1f | %.1fx / %.1fx | "
+                        "%.1f |\n",
+                        sizeName(size).c_str(), musicName, median(loads.construct),
+                        minimum(loads.construct), median(loads.load), minimum(loads.load),
+                        median(loads.total), minimum(loads.total),
+                        median(loads.total) / median(decodeTotal),
+                        minimum(loads.total) / minimum(decodeTotal), median(loads.teardown));
+            memory.emplace_back(sizeName(size) + (music ? " | on" : " | off"), loads);
+        }
+    }
+
+    std::printf("\n## Peak memory after loading (getrusage ru_maxrss; median of the runs)\n\n");
+    std::printf("| window | music | after construction MB | after load MB | VmHWM after load MB "
+                "| VmRSS after load MB |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    for (const auto& [name, loads] : memory) {
+        std::printf("| %s | %.1f | %.1f | %.1f | %.1f |\n", name.c_str(),
+                    median(loads.constructedRss) / 1024.0, median(loads.loadedRss) / 1024.0,
+                    median(loads.loadedHwm) / 1024.0, median(loads.residentNow) / 1024.0);
+    }
+}
+
+void reportFrames(const std::string& self, const Options& options) {
+    std::printf("\n## Time per frame (real frame(), show clock stepped at %d fps, music off)\n\n",
+                options.framesPerSecond);
+    std::map<std::string, ChildResult> runs;
+    std::vector<WindowSize> sizes(std::begin(kWindowSizes), std::end(kWindowSizes));
+    for (const WindowSize& size : sizes) {
+        runs[sizeName(size)] =
+            runChild(self, {"--child", "frames", std::to_string(size.width),
+                            std::to_string(size.height), std::to_string(options.framesPerSecond)});
+    }
+    for (const WindowSize& size : sizes) {
+        const ChildResult& run = runs[sizeName(size)];
+        if (!run.ok)
+            printFailure("frames at " + sizeName(size), run);
+        else if (!run.notes.empty())
+            std::printf("%s: %s\n", sizeName(size).c_str(), run.notes.front().c_str());
+    }
+    std::printf("\nms per frame as median (mean; 95th percentile; first frame of the scene) and "
+                "fps = 1000 / mean\n\n| scene | shows | frames |");
+    for (const WindowSize& size : sizes)
+        std::printf(" %s ms | fps |", sizeName(size).c_str());
+    std::printf("\n|---|---|---|");
+    for (size_t i = 0; i < sizes.size(); ++i)
+        std::printf("---|---|");
+    std::printf("\n");
+    for (const SceneSpan& span : kScenes) {
+        const std::string key = "frames." + sceneKey(span.scene) + ".";
+        std::printf("| %u | %s | %.0f |", span.scene, span.shows,
+                    runs[sizeName(sizes.front())].first(key + "count"));
+        for (const WindowSize& size : sizes) {
+            const ChildResult& run = runs[sizeName(size)];
+            if (!run.ok || !run.has(key + "median")) {
+                std::printf(" - | - |");
+                continue;
+            }
+            const double meanMs = run.first(key + "mean");
+            std::printf(" %.2f (%.2f; %.2f; %.1f) | %.0f%s |", run.first(key + "median"), meanMs,
+                        run.first(key + "p95"), run.first(key + "first"), 1000.0 / meanMs,
+                        meanMs > kSixtyFpsMs ? " (below 60)" : "");
+        }
+        std::printf("\n");
+    }
+    for (const WindowSize& size : sizes) {
+        const ChildResult& run = runs[sizeName(size)];
+        if (run.ok)
+            std::printf("\nWhole show at %s: %.1f s of wall time for 29 s of show clock",
+                        sizeName(size).c_str(), run.first("walk_ms") / 1000.0);
+    }
+    std::printf("\n");
+}
+
+void reportParts(const std::string& self, const Options& options) {
+    std::printf("\n## Where the time goes (each draw followed by glFinish; medians; show clock "
+                "stepped at %d fps)\n\n",
+                options.partsFramesPerSecond);
+    std::printf("submit = until the calls return (vertex work and binning), finish = what the "
+                "glFinish after them waits (rasterising). fixed / per-pixel: least-squares fit of "
+                "submit + finish over the three window sizes; per-pixel shown as the share at "
+                "1024x768. The separate glFinish calls cost something themselves, so the parts "
+                "add up to more than a real frame.\n\n");
+    std::map<std::string, ChildResult> runs;
+    std::vector<double> pixels;
+    for (const WindowSize& size : kWindowSizes) {
+        runs[sizeName(size)] = runChild(self, {"--child", "parts", std::to_string(size.width),
+                                               std::to_string(size.height),
+                                               std::to_string(options.partsFramesPerSecond)});
+        pixels.push_back(double(size.width) * size.height);
+    }
+    bool allOk = true;
+    for (const WindowSize& size : kWindowSizes) {
+        const ChildResult& run = runs[sizeName(size)];
+        if (!run.ok) {
+            printFailure("parts at " + sizeName(size), run);
+            allOk = false;
+        }
+    }
+    if (!allOk)
+        return;
+    const WindowSize& largest = kWindowSizes[std::size(kWindowSizes) - 1];
+    const double largestPixels = double(largest.width) * largest.height;
+
+    const char* partNames[] = {"clear",  "terrain",  "skybox", "card", "statue",
+                               "credit", "backdrop", "bah",    "swap"};
+    std::printf("| scene | part |");
+    for (const WindowSize& size : kWindowSizes)
+        std::printf(" %s submit + finish ms |", sizeName(size).c_str());
+    std::printf(" fixed ms | per-pixel ms at %s |\n|---|---|", sizeName(largest).c_str());
+    for (size_t i = 0; i < std::size(kWindowSizes); ++i)
+        std::printf("---|");
+    std::printf("---|---|\n");
+    for (const SceneSpan& span : kScenes) {
+        const std::string prefix = "parts." + sceneKey(span.scene) + ".";
+        for (const char* part : partNames) {
+            const std::string key = prefix + part;
+            if (!runs[sizeName(largest)].has(key + ".submit"))
+                continue;
+            std::vector<double> totals;
+            std::printf("| %u | %s |", span.scene, part);
+            for (const WindowSize& size : kWindowSizes) {
+                const ChildResult& run = runs[sizeName(size)];
+                const double submit = run.first(key + ".submit");
+                const double finish = run.first(key + ".finish");
+                totals.push_back(submit + finish);
+                std::printf(" %.2f + %.2f |", submit, finish);
+            }
+            const PixelFit fit = fitPixels(pixels, totals);
+            std::printf(" %.2f | %.2f |\n", fit.fixedMs, fit.perMegapixelMs * largestPixels / 1e6);
+        }
+        std::printf("| %u | whole instrumented frame |", span.scene);
+        for (const WindowSize& size : kWindowSizes)
+            std::printf(" %.2f |", runs[sizeName(size)].first(prefix + "frame"));
+        std::printf(" | |\n");
+    }
+    const ChildResult& run = runs[sizeName(largest)];
+    std::printf("\nMeshes as drawn: terrain %.0f triangles, statue %.0f triangles.\n",
+                run.first("terrain_faces"), run.first("statue_faces"));
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: show_bench [--repeats N] [--fps N] [--parts-fps N] [--quick]\n"
+                         "  --repeats N    loads per window size and music setting (5)\n"
+                         "  --fps N        show clock rate of the frame walk (60)\n"
+                         "  --parts-fps N  show clock rate of the walk that times the parts (20)\n"
+                         "  --quick        2 loads each, both walks at 15 fps\n");
+    return 2;
+}
+
+// Without a display, the same command again under a virtual X server.
+int restartUnderXvfb(int argc, char** argv) {
+    if (std::getenv(kXvfbGuard) != nullptr) {
+        std::fprintf(stderr, "show_bench: no display even under xvfb-run\n");
+        return 1;
+    }
+    setenv(kXvfbGuard, "1", 1);
+    const std::string self = selfPath();
+    std::vector<char*> command = {
+        const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
+        const_cast<char*>("-screen 0 1280x1024x24"), const_cast<char*>(self.c_str())};
+    for (int i = 1; i < argc; ++i)
+        command.push_back(argv[i]);
+    command.push_back(nullptr);
+    execvp("xvfb-run", command.data());
+    std::fprintf(stderr,
+                 "show_bench: there is no display and xvfb-run could not be started; run it "
+                 "under xvfb-run -a -s \"-screen 0 1280x1024x24\"\n");
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Exact window sizes (no scaled framebuffer) and an audio device that exists everywhere.
+    setenv("SDL12COMPAT_OPENGL_SCALING", "0", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (argc > 1 && std::strcmp(argv[1], "--child") == 0)
+        return runChildMode(argc, argv);
+
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        auto value = [&]() { return i + 1 < argc ? std::atoi(argv[++i]) : 0; };
+        if (argument == "--repeats")
+            options.repeats = value();
+        else if (argument == "--fps")
+            options.framesPerSecond = value();
+        else if (argument == "--parts-fps")
+            options.partsFramesPerSecond = value();
+        else if (argument == "--quick")
+            options = {2, 15, 15};
+        else
+            return usage();
+    }
+    if (options.repeats < 1 || options.framesPerSecond < 1 || options.partsFramesPerSecond < 1)
+        return usage();
+
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+        return restartUnderXvfb(argc, argv);
+    if (!enterDataRoot()) {
+        std::fprintf(stderr, "show_bench: no data/ folder with the show's files found\n");
+        return 1;
+    }
+
+    std::printf("# Glimmerwick show benchmark\n\n");
+    std::printf("Machine: %ld cores, load average %s at the start. Build: %s.\n",
+                sysconf(_SC_NPROCESSORS_ONLN), loadAverage().c_str(),
+#ifdef NDEBUG
+                "optimised, assertions off"
+#else
+                "ASSERTIONS ON (not a release build: figures are pessimistic)"
+#endif
+    );
+    std::vector<std::string> missing;
+    for (const char* path : kPictures)
+        if (!fs::is_regular_file(path))
+            missing.push_back(path);
+    for (const char* path : kMeshes)
+        if (!fs::is_regular_file(path))
+            missing.push_back(path);
+    if (!fs::is_regular_file(kMusic))
+        missing.push_back(kMusic);
+    if (!missing.empty()) {
+        std::printf("WARNING: missing data files, the figures are not the show's:");
+        for (const std::string& path : missing)
+            std::printf(" %s", path.c_str());
+        std::printf("\n");
+    }
+
+    const std::string self = selfPath();
+    reportLoading(self, options);
+    reportFrames(self, options);
+    reportParts(self, options);
+    std::printf("\nLoad average at the end: %s (the machine is shared: busy neighbours slow every "
+                "figure; compare within one run).\n",
+                loadAverage().c_str());
+    return 0;
+}
