@@ -330,12 +330,14 @@ def check_sky(data_dir):
           size & (size - 1) == 0, "sky faces: six square RGB pictures, power-of-two side %d" % size)
 
     # Neighbouring texels within faces, for scale.
-    inner, inner_count = 0, 0
+    inner, inner_count, inner_worst = 0, 0, 0
     for p in pictures.values():
         for j in range(0, size, 7):
             for i in range(0, size - 1, 7):
                 a, b = p.texel(i, j), p.texel(i + 1, j)
-                inner += sum(abs(a[k] - b[k]) for k in range(3))
+                step = sum(abs(a[k] - b[k]) for k in range(3))
+                inner += step
+                inner_worst = max(inner_worst, step)
                 inner_count += 1
     inner /= inner_count
 
@@ -364,7 +366,7 @@ def check_sky(data_dir):
                 count += 1
     mean = total / count
     print("sky seams: %d edge texel pairs, mean |difference| %.2f (max %d); neighbouring texels "
-          "inside faces: %.2f" % (count, mean, worst, inner))
+          "inside faces: %.2f (max %d)" % (count, mean, worst, inner, inner_worst))
     check(mean < 3.0 * inner + 2.0, "sky seams agree about as well as neighbouring texels do")
 
     # Upright and placed: the top row of the side faces is sky, the bottom row ground; the
@@ -543,6 +545,7 @@ def draw_sky(frame, sky_pictures, sky_faces):
                 continue
             s, t = sky_faces[number].st_of(point)
             frame.colour[k] = sky_pictures[number].sample(s, t)
+            frame.depth[k] = 0.0  # the sky, not the mesh, shows here
 
 
 def save(frame, path):
@@ -579,6 +582,13 @@ def main():
         p = Picture(os.path.join(data_dir, name))
         check(p.width & (p.width - 1) == 0 and p.height & (p.height - 1) == 0 and p.channels == 3,
               "%s: %d x %d RGB, power-of-two sides" % (name, p.width, p.height))
+        # u repeats across the meshes: the last column must run on into the first.
+        def column_step(i, k):
+            return sum(abs(a - b) for j in range(p.height) for a, b in zip(p.texel(i, j), p.texel(k, j)))
+        inside = sum(column_step(i, i + 1) for i in range(p.width - 1)) / (p.width - 1)
+        across = column_step(p.width - 1, 0)
+        check(across < 2.0 * inside, "%s tiles across: wrap step %.0f, mean step between columns %.0f"
+              % (name, across, inside))
     terrain_world, terrain_faces, terrain_mapping = check_terrain(data_dir)
     statue, statue_faces, statue_mapping = check_statue(data_dir)
 
@@ -592,6 +602,14 @@ def main():
     check(worst < 0.002, "statue: visible back-face pixels from 10 directions at most %.4f of the "
           "drawn pixels" % worst)
 
+    # From the eye's path no back face of the terrain may be the nearest surface.
+    for eye_z in (-30.0, -107.5):
+        frame = Frame(200, 150)
+        draw_mesh(frame, look_at((0, -20, eye_z), (0, -30, -500), (0, 1, 0)), terrain_world,
+                  terrain_faces, terrain_mapping, None, cull=False)
+        back = sum(1 for k, q in enumerate(frame.depth) if q > 0 and frame.back[k])
+        check(back == 0, "terrain seen from the eye at z %.1f: %d pixels of back faces" % (eye_z, back))
+
     if preview:
         os.makedirs(preview, exist_ok=True)
         sand = Picture(os.path.join(data_dir, "sand.png"))
@@ -600,12 +618,14 @@ def main():
             frame = Frame(400, 300)
             view = look_at((0, -20, eye_z), (0, -30, -500), (0, 1, 0))
             culled = draw_mesh(frame, view, terrain_world, terrain_faces, terrain_mapping, sand)
-            covered = sum(1 for q in frame.depth if q > 0)
             draw_sky(frame, sky_pictures, sky_faces)
             save(frame, os.path.join(preview, "terrain-%s.png" % label))
-            bottom = [frame.depth[y * 400 + x] > 0 for y in range(150, 300) for x in range(400)]
-            print("  terrain at eye z %.2f: %d pixels drawn, %d faces culled, lower half covered %.1f%%"
-                  % (eye_z, covered, culled, 100.0 * sum(bottom) / len(bottom)))
+            shown = sum(1 for q in frame.depth if q > 0)
+            lowest = [frame.depth[y * 400 + x] > 0 for y in range(180, 300) for x in range(400)]
+            horizon = min((y for y in range(300) if frame.depth[y * 400 + 200] > 0), default=300)
+            print("  terrain at eye z %.2f: %d faces culled, %.1f%% of the frame is terrain, its far "
+                  "edge (under the sky) at row %d of 300" % (eye_z, culled, 100.0 * shown / 120000.0, horizon))
+            check(all(lowest), "terrain covers the lowest 40%% of the view at eye z %.2f" % eye_z)
         view = look_at((0, 0, 40), (0, -30, -500), (0, 1, 0))
         for frames in (0, 90, 240):
             ax, ay, az = (0.5 * frames) % 360, (0.7 * frames) % 360, (0.8 * frames) % 360

@@ -135,10 +135,10 @@ float cloudCover(Vec3 d, float elevation) {
     float px = d.x * toLayer * 0.55f, pz = d.z * toLayer * 0.55f;
     // Stretched across the view: long streaks lying along the horizon.
     float density = fbm(px * 0.45f + 3.1f, pz * 1.6f - 1.7f, 0.5f, kSeedClouds, 6, 0.55f);
-    float cover = smoothstep(0.04f, 0.42f, density);
+    float cover = smoothstep(-0.02f, 0.36f, density);
     cover *= smoothstep(radians(1.0f), radians(6.0f), elevation);
     cover *= 1.0f - smoothstep(radians(35.0f), radians(70.0f), elevation);
-    return cover * 0.85f;
+    return cover * 0.9f;
 }
 
 Vec3 skyColour(Vec3 d) {
@@ -172,7 +172,7 @@ Vec3 skyColour(Vec3 d) {
 
     const Vec3 moon = moonDirection();
     const float moonAngle = std::acos(clampf(dot(d, moon), -1.0f, 1.0f));
-    const float moonRadius = radians(1.8f);
+    const float moonRadius = radians(2.1f);
 
     Vec3 starTint;
     float stars = starLight(d, starTint);

@@ -99,7 +99,8 @@ float headRadius(Vec3 u) {
     float hair = smoothstep(hairline, hairline + 0.12f, elevation);
     float strands =
         std::fabs(std::sin(azimuth * 9.0f + 1.6f * std::sin(elevation * 5.0f + azimuth * 2.0f)));
-    r += hair * (0.3f + 0.28f * strands);
+    // The grooves fade out before the crown, where the strands would crowd into a star.
+    r += hair * (0.3f + 0.28f * strands * (1.0f - smoothstep(1.0f, 1.35f, elevation)));
 
     // Ears, half hidden by the locks.
     for (float side : {-1.0f, 1.0f})

@@ -202,9 +202,9 @@ Mesh buildTerrain() {
 
 // One ripple: a long gentle lit slope, a narrow shaded lee side. Periodic in f (0..1).
 float rippleLight(float f, float crest, float leeShadow) {
-    float lee = smoothstep(crest - 0.04f, crest + 0.03f, f) * (1.0f - smoothstep(0.93f, 1.0f, f));
-    float rise = smoothstep(0.0f, crest, f);
-    return 0.05f * rise - leeShadow * lee;
+    float lee = smoothstep(crest - 0.04f, crest + 0.03f, f) * (1.0f - smoothstep(0.9f, 1.0f, f));
+    float rise = f < crest ? std::sin(kPi * f / crest) : 0.0f;
+    return 0.06f * rise - leeShadow * lee;
 }
 
 std::vector<Vec3> paintSand() {
@@ -220,8 +220,8 @@ std::vector<Vec3> paintSand() {
             float shade = float(row) / float(kSandSize - 1);
             // Grain tiles across (columns) and changes only slowly down the rows, because rows
             // are strengths of light and neighbouring vertices pick neighbouring rows.
-            float grain = 0.045f * fbm(float(column) / 6.0f, float(row) / 24.0f, 0.5f, kSeedGrain,
-                                       3, 0.5f, kSandSize / 6 + 1) +
+            float grain = 0.045f * fbm(float(column) / 8.0f, float(row) / 24.0f, 0.5f, kSeedGrain,
+                                       3, 0.5f, kSandSize / 8) +
                           0.03f * (hashUnit(column, row / 8, 0, kSeedGrain + 9) - 0.5f);
             colours[size_t(row) * kSandSize + column] =
                 sandColour(shade) * (1.0f + rippleTerm * (0.4f + 0.6f * shade) + grain);
