@@ -86,6 +86,10 @@ struct DiskCase {
     int tolerance; // largest difference allowed between a device sample and the stream's
 };
 
+void PrintTo(const DiskCase& c, std::ostream* out) {
+    *out << c.channels << " channels " << c.rate << " Hz";
+}
+
 class MusicDiskFormatTest : public MusicDiskTest, public ::testing::WithParamInterface<DiskCase> {};
 
 // The device gets the stream's own decoding from its first sample on, a buffer that spans the
@@ -158,7 +162,11 @@ TEST_P(MusicDiskFormatTest, RecordsTheStreamThenSilence) {
 INSTANTIATE_TEST_SUITE_P(Formats, MusicDiskFormatTest,
                          ::testing::Values(DiskCase{2, 44100, 0}, DiskCase{1, 44100, 1},
                                            // the tone's ripple measured about 25 of 32768
-                                           DiskCase{2, 22050, 64}, DiskCase{1, 22050, 64}));
+                                           DiskCase{2, 22050, 64}, DiskCase{1, 22050, 64}),
+                         [](const ::testing::TestParamInfo<DiskCase>& info) {
+                             return std::string(info.param.channels == 1 ? "Mono" : "Stereo") +
+                                    std::to_string(info.param.rate);
+                         });
 
 // Destroying the player mid-stream stops the device before the decoder goes: the recording
 // holds the stream's start and grows no more afterwards.

@@ -108,6 +108,10 @@ struct FillCase {
     int bufferFrames;
 };
 
+void PrintTo(const FillCase& c, std::ostream* out) {
+    *out << c.channels << " channels " << c.rate << " Hz, buffers of " << c.bufferFrames;
+}
+
 class VorbisMusicFillTest : public VorbisMusicTest,
                             public ::testing::WithParamInterface<FillCase> {};
 
@@ -149,7 +153,12 @@ TEST_P(VorbisMusicFillTest, DeliversTheStreamThenSilence) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, VorbisMusicFillTest,
                          ::testing::Values(FillCase{1, 22050, kFrames}, FillCase{2, 44100, kFrames},
-                                           FillCase{2, 22050, 1000}, FillCase{1, 44100, 777}));
+                                           FillCase{2, 22050, 1000}, FillCase{1, 44100, 777}),
+                         [](const ::testing::TestParamInfo<FillCase>& info) {
+                             return std::string(info.param.channels == 1 ? "Mono" : "Stereo") +
+                                    std::to_string(info.param.rate) + "Buffer" +
+                                    std::to_string(info.param.bufferFrames);
+                         });
 
 // A remainder too small for one sample frame cannot be decoded into; it stays silent and is
 // not an error.
@@ -216,6 +225,10 @@ struct Damage {
     uint8_t value;
 };
 
+void PrintTo(const Damage& d, std::ostream* out) {
+    *out << d.length << " bytes at " << d.where * 100 << "%";
+}
+
 class VorbisMusicDamageTest : public VorbisMusicTest,
                               public ::testing::WithParamInterface<Damage> {};
 
@@ -247,7 +260,11 @@ TEST_P(VorbisMusicDamageTest, SurvivesOverwrittenBytes) {
 INSTANTIATE_TEST_SUITE_P(Damages, VorbisMusicDamageTest,
                          ::testing::Values(Damage{0.5, 64, 0x00}, Damage{0.3, 3000, 0xFF},
                                            Damage{0.7, 1, 0x4F}, Damage{0.6, 20000, 0x00},
-                                           Damage{0.9, 1000000, 0x00}));
+                                           Damage{0.9, 1000000, 0x00}),
+                         [](const ::testing::TestParamInfo<Damage>& info) {
+                             return std::to_string(static_cast<int>(info.param.where * 100)) +
+                                    "Percent" + std::to_string(info.param.length) + "Bytes";
+                         });
 
 // A stream that keeps failing would keep fillBuffer reading for ever. Here a chain turns from
 // mono to stereo, and two bytes left in a mono buffer cannot hold a stereo frame: every read
