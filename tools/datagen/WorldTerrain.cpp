@@ -51,8 +51,8 @@ float distanceToPath(float x, float z) {
 
 // Ground height above the model's base (world y -50) at world (x, z).
 float duneHeight(float x, float z) {
-    // Bent crests: the wind blows toward -z, so the long gentle slopes face the camera and the
-    // steep slip faces hide behind each crest, stacking crest lines into the distance.
+    // Bent crests across the view. The wind blows toward +z: the steep slip faces turn toward the
+    // camera and away from the afterglow, so each crest stands as a lit edge over a dark face.
     float wx = x + 22.0f * fbm(x / 110.0f, z / 110.0f, 0.3f, kSeedWarp, 3);
     float wz = z + 16.0f * fbm(x / 80.0f + 5.2f, z / 80.0f - 1.3f, 0.7f, kSeedWarp + 1, 3);
     float across = (wz + 0.22f * wx) / 58.0f;
