@@ -133,6 +133,14 @@ TEST_F(DialogPixels, BoxHoldsThePicturesConvertedBytes) {
                           pictureColourAt(source, x, y));
             }
     }
+
+    // Converting again to the same order must not swap the bytes back.
+    ChannelOrder order;
+    ASSERT_TRUE(channelOrderOf(*surface->format, &order));
+    for (int i = 0; i < kConfigWidgetCount; ++i)
+        configWidgets()[i].convertPictures(order);
+    dialog->redraw();
+    expectFrame(dialog->screen, {});
 }
 
 // Rows go to the surface's own pitch; padding at the end of each row is never written.
