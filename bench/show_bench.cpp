@@ -169,6 +169,15 @@ double statusKilobytes(const char* field) {
     return 0.0;
 }
 
+// Processor time of the whole process, every thread (the renderer's too), in ms. Unlike wall
+// time it hardly changes when other programs share the processors.
+double processorMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
 double maxResidentKilobytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -239,16 +248,20 @@ Demo* openShow(Settings& settings) {
 // Construction and load of one show, the resident sizes after each, and the teardown.
 int childLoad(int width, int height, bool music) {
     Settings settings = showSettings(width, height, music);
+    const double constructCpuStart = processorMs();
     const Clock::time_point constructStart = Clock::now();
     Demo* demo = openShow(settings);
     const double constructMs = millisecondsSince(constructStart);
+    const double constructCpuMs = processorMs() - constructCpuStart;
     if (demo == nullptr)
         return 1;
     const double constructedMaxRss = maxResidentKilobytes();
 
+    const double loadCpuStart = processorMs();
     const Clock::time_point loadStart = Clock::now();
     demo->load();
     const double loadMs = millisecondsSince(loadStart);
+    const double loadCpuMs = processorMs() - loadCpuStart;
     const double loadedMaxRss = maxResidentKilobytes();
     const double loadedHwm = statusKilobytes("VmHWM");
     const double loadedRss = statusKilobytes("VmRSS");
@@ -259,6 +272,8 @@ int childLoad(int width, int height, bool music) {
 
     emitResult("construct_ms", constructMs);
     emitResult("load_ms", loadMs);
+    emitResult("construct_cpu_ms", constructCpuMs);
+    emitResult("load_cpu_ms", loadCpuMs);
     emitResult("teardown_ms", teardownMs);
     emitResult("constructed_maxrss_kb", constructedMaxRss);
     emitResult("loaded_maxrss_kb", loadedMaxRss);
@@ -274,6 +289,7 @@ int childDecode(int repeats) {
     for (int repeat = 0; repeat < repeats; ++repeat) {
         std::vector<Texture*> textures;
         double pixelBytes = 0.0;
+        const double cpuStart = processorMs();
         const Clock::time_point picturesStart = Clock::now();
         for (const char* path : kPictures) {
             textures.push_back(new Texture(path));
@@ -286,6 +302,7 @@ int childDecode(int repeats) {
         Model* statue = new Model(kMeshes[0], "no picture", 0, 0, 0);
         Model* terrain = new Model(kMeshes[1], "no picture", 0, 0, 0);
         const double meshesMs = millisecondsSince(meshesStart);
+        emitResult("cpu_ms", processorMs() - cpuStart);
 
         emitResult("pictures_ms", picturesMs);
         emitResult("meshes_ms", meshesMs);
@@ -301,6 +318,79 @@ int childDecode(int repeats) {
         for (Texture* texture : textures)
             delete texture;
     }
+    emitResult("done", 1);
+    return 0;
+}
+
+// The window alone, as the show's construction brings it up: SDL, the OpenGL window and one
+// cleared and presented picture (the first draw also starts the renderer's threads).
+int childWindow(int width, int height) {
+    const Clock::time_point initStart = Clock::now();
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0)
+        return 1;
+    const double initMs = millisecondsSince(initStart);
+    const Clock::time_point modeStart = Clock::now();
+    if (SDL_SetVideoMode(width, height, 32, SDL_HWSURFACE | SDL_OPENGL) == nullptr) {
+        SDL_Quit();
+        return 1;
+    }
+    const double modeMs = millisecondsSince(modeStart);
+    const Clock::time_point drawStart = Clock::now();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    SDL_GL_SwapBuffers();
+    const double firstPictureMs = millisecondsSince(drawStart);
+    const Clock::time_point quitStart = Clock::now();
+    SDL_Quit();
+    emitResult("sdl_init_ms", initMs);
+    emitResult("video_mode_ms", modeMs);
+    emitResult("first_picture_ms", firstPictureMs);
+    emitResult("sdl_quit_ms", millisecondsSince(quitStart));
+    emitResult("done", 1);
+    return 0;
+}
+
+// What a load spends besides decoding, measured in a loaded show: one redraw of the loading
+// screen, and the upload of every picture (the same calls as Texture's upload, on the pixel
+// buffers just decoded).
+int childLoadParts(int width, int height, int repeats) {
+    Settings settings = showSettings(width, height, false);
+    Demo* demo = openShow(settings);
+    if (demo == nullptr)
+        return 1;
+    demo->load();
+    for (int repeat = 0; repeat < repeats; ++repeat) {
+        const Clock::time_point start = Clock::now();
+        demo->drawLoadingScreen();
+        emitResult("redraw_ms", millisecondsSince(start));
+    }
+    for (int repeat = 0; repeat < repeats; ++repeat) {
+        std::vector<Texture*> textures;
+        const Clock::time_point start = Clock::now();
+        for (const char* path : kPictures)
+            textures.push_back(new Texture(path));
+        emitResult("decode_and_upload_ms", millisecondsSince(start));
+
+        const Clock::time_point uploadStart = Clock::now();
+        for (Texture* texture : textures) {
+            if (texture->bitsPerPixel != 24 && texture->bitsPerPixel != 32)
+                continue;
+            const GLenum format = texture->bitsPerPixel == 32 ? GL_RGBA : GL_RGB;
+            GLuint name = 0;
+            glGenTextures(1, &name);
+            glBindTexture(GL_TEXTURE_2D, name);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), GLsizei(texture->width),
+                         GLsizei(texture->height), 0, format, GL_UNSIGNED_BYTE, texture->pixels);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        }
+        glFinish();
+        emitResult("upload_ms", millisecondsSince(uploadStart));
+        for (Texture* texture : textures)
+            delete texture;
+    }
+    delete demo;
     emitResult("done", 1);
     return 0;
 }
@@ -332,15 +422,19 @@ int childFrames(int width, int height, int framesPerSecond) {
              ", OpenGL " + reinterpret_cast<const char*>(glGetString(GL_VERSION)));
 
     std::map<uint32_t, std::vector<double>> frameMs;
+    std::map<uint32_t, std::vector<double>> frameCpuMs;
     const Clock::time_point walkStart = Clock::now();
     for (uint32_t frame = 0;; ++frame) {
         benchClockMs = frameTimeMs(frame, framesPerSecond);
+        const double cpuStart = processorMs();
         const Clock::time_point start = Clock::now();
         demo->frame();
         const double ms = millisecondsSince(start);
+        const double cpuMs = processorMs() - cpuStart;
         if (demo->quit)
             break;
         frameMs[demo->scene].push_back(ms);
+        frameCpuMs[demo->scene].push_back(cpuMs);
     }
     const double walkMs = millisecondsSince(walkStart);
 
@@ -353,6 +447,7 @@ int childFrames(int width, int height, int framesPerSecond) {
         emitResult(key + "min", minimum(times));
         emitResult(key + "p95", percentile(times, 0.95));
         emitResult(key + "max", maximum(times));
+        emitResult(key + "cpu", median(frameCpuMs[scene]));
     }
     emitResult("walk_ms", walkMs);
     delete demo;
@@ -482,6 +577,10 @@ int runChildMode(int argc, char** argv) {
         return childLoad(number(3), number(4), number(5) != 0);
     if (mode == "decode")
         return childDecode(number(3));
+    if (mode == "window")
+        return childWindow(number(3), number(4));
+    if (mode == "loadparts")
+        return childLoadParts(number(3), number(4), number(5));
     if (mode == "frames")
         return childFrames(number(3), number(4), number(5));
     if (mode == "parts")
@@ -494,8 +593,8 @@ int runChildMode(int argc, char** argv) {
 
 struct Options {
     int repeats = 5;
-    int framesPerSecond = 60;
-    int partsFramesPerSecond = 20;
+    int framesPerSecond = 30;
+    int partsFramesPerSecond = 15;
 };
 
 std::string sizeName(const WindowSize& size) {
@@ -512,8 +611,8 @@ void printFailure(const std::string& what, const ChildResult& result) {
 }
 
 struct Loads {
-    std::vector<double> construct, load, total, teardown, constructedRss, loadedRss, loadedHwm,
-        residentNow;
+    std::vector<double> construct, load, total, constructCpu, loadCpu, teardown, constructedRss,
+        loadedRss, loadedHwm, residentNow;
 };
 
 void reportLoading(const std::string& self, const Options& options) {
@@ -530,16 +629,20 @@ void reportLoading(const std::string& self, const Options& options) {
     const std::vector<double>& meshes = decode.values.at("meshes_ms");
     for (size_t i = 0; i < pictures.size() && i < meshes.size(); ++i)
         decodeTotal.push_back(pictures[i] + meshes[i]);
+    const double decodeCpu = median(decode.values.at("cpu_ms"));
     std::printf("Bare decode, no window: %zu pictures (%.1f MB of pixels) %.1f ms median / %.1f "
                 "min; 2 meshes (statue %.0f faces, terrain %.0f faces) %.1f / %.1f ms; "
-                "together %.1f / %.1f ms\n\n",
+                "together %.1f / %.1f ms, processor time %.1f ms\n\n",
                 std::size(kPictures), decode.first("pixel_bytes") / 1.0e6, median(pictures),
                 minimum(pictures), decode.first("statue_faces"), decode.first("terrain_faces"),
-                median(meshes), minimum(meshes), median(decodeTotal), minimum(decodeTotal));
+                median(meshes), minimum(meshes), median(decodeTotal), minimum(decodeTotal),
+                decodeCpu);
 
-    std::printf("| window | music | construct ms | load ms | total ms (median / min) | "
-                "total / bare decode (median / min) | teardown ms |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
+    std::printf("Wall times as median / min; processor time (all threads) as median. The ratio "
+                "is construct + load over the bare decode.\n\n");
+    std::printf("| window | music | construct ms | load ms | total ms | total / bare decode | "
+                "processor ms construct + load | processor / decode processor | teardown ms |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
     std::vector<std::pair<std::string, Loads>> memory;
     for (const WindowSize& size : kWindowSizes) {
         for (int music = 0; music <= 1; ++music) {
@@ -556,6 +659,8 @@ void reportLoading(const std::string& self, const Options& options) {
                 loads.construct.push_back(run.first("construct_ms"));
                 loads.load.push_back(run.first("load_ms"));
                 loads.total.push_back(run.first("construct_ms") + run.first("load_ms"));
+                loads.constructCpu.push_back(run.first("construct_cpu_ms"));
+                loads.loadCpu.push_back(run.first("load_cpu_ms"));
                 loads.teardown.push_back(run.first("teardown_ms"));
                 loads.constructedRss.push_back(run.first("constructed_maxrss_kb"));
                 loads.loadedRss.push_back(run.first("loaded_maxrss_kb"));
@@ -568,15 +673,56 @@ void reportLoading(const std::string& self, const Options& options) {
                             failure.c_str());
                 continue;
             }
+            const double cpu = median(loads.constructCpu) + median(loads.loadCpu);
             std::printf("| %s | %s | %.1f / %.1f | %.1f / %.1f | %.1f / %.1f | %.1fx / %.1fx | "
-                        "%.1f |\n",
+                        "%.1f + %.1f | %.1fx | %.1f |\n",
                         sizeName(size).c_str(), musicName, median(loads.construct),
                         minimum(loads.construct), median(loads.load), minimum(loads.load),
                         median(loads.total), minimum(loads.total),
                         median(loads.total) / median(decodeTotal),
-                        minimum(loads.total) / minimum(decodeTotal), median(loads.teardown));
+                        minimum(loads.total) / minimum(decodeTotal), median(loads.constructCpu),
+                        median(loads.loadCpu), cpu / decodeCpu, median(loads.teardown));
             memory.emplace_back(sizeName(size) + (music ? " | on" : " | off"), loads);
         }
+    }
+
+    std::printf("\nWhere a load's time goes, music off (medians; window bring-up in separate "
+                "processes, the rest measured in a loaded show):\n\n");
+    std::printf("| window | SDL_Init ms | SDL_SetVideoMode ms | first cleared picture ms | "
+                "construct ms | one loading-screen redraw ms | upload of all pictures ms | load ms "
+                "| load less bare decode, uploads and 6 redraws ms |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    for (const WindowSize& size : kWindowSizes) {
+        const std::string width = std::to_string(size.width);
+        const std::string height = std::to_string(size.height);
+        std::vector<double> init, mode, picture;
+        std::string failure;
+        for (int repeat = 0; repeat < options.repeats && failure.empty(); ++repeat) {
+            const ChildResult run = runChild(self, {"--child", "window", width, height});
+            if (!run.ok)
+                failure = run.failure;
+            init.push_back(run.first("sdl_init_ms"));
+            mode.push_back(run.first("video_mode_ms"));
+            picture.push_back(run.first("first_picture_ms"));
+        }
+        const ChildResult parts = runChild(
+            self, {"--child", "loadparts", width, height, std::to_string(options.repeats)});
+        if (!parts.ok)
+            failure = parts.failure;
+        const auto off = std::find_if(memory.begin(), memory.end(), [&](const auto& entry) {
+            return entry.first == sizeName(size) + " | off";
+        });
+        if (!failure.empty() || off == memory.end()) {
+            std::printf("| %s | FAILED: %s |\n", sizeName(size).c_str(), failure.c_str());
+            continue;
+        }
+        const double redraw = median(parts.values.at("redraw_ms"));
+        const double upload = median(parts.values.at("upload_ms"));
+        const double load = median(off->second.load);
+        std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.2f | %.1f | %.1f | %.1f |\n",
+                    sizeName(size).c_str(), median(init), median(mode), median(picture),
+                    median(off->second.construct), redraw, upload, load,
+                    load - median(decodeTotal) - upload - 6 * redraw);
     }
 
     std::printf("\n## Peak memory after loading (getrusage ru_maxrss; median of the runs)\n\n");
@@ -607,13 +753,14 @@ void reportFrames(const std::string& self, const Options& options) {
         else if (!run.notes.empty())
             std::printf("%s: %s\n", sizeName(size).c_str(), run.notes.front().c_str());
     }
-    std::printf("\nms per frame as median (mean; 95th percentile; first frame of the scene) and "
-                "fps = 1000 / mean\n\n| scene | shows | frames |");
+    std::printf("\nWall ms per frame as median (mean; 95th percentile); fps = 1000 / mean; "
+                "processor ms per frame (all threads, median) beside it\n\n"
+                "| scene | shows | frames |");
     for (const WindowSize& size : sizes)
-        std::printf(" %s ms | fps |", sizeName(size).c_str());
+        std::printf(" %s ms | fps | cpu ms |", sizeName(size).c_str());
     std::printf("\n|---|---|---|");
     for (size_t i = 0; i < sizes.size(); ++i)
-        std::printf("---|---|");
+        std::printf("---|---|---|");
     std::printf("\n");
     for (const SceneSpan& span : kScenes) {
         const std::string key = "frames." + sceneKey(span.scene) + ".";
@@ -622,13 +769,13 @@ void reportFrames(const std::string& self, const Options& options) {
         for (const WindowSize& size : sizes) {
             const ChildResult& run = runs[sizeName(size)];
             if (!run.ok || !run.has(key + "median")) {
-                std::printf(" - | - |");
+                std::printf(" - | - | - |");
                 continue;
             }
             const double meanMs = run.first(key + "mean");
-            std::printf(" %.2f (%.2f; %.2f; %.1f) | %.0f%s |", run.first(key + "median"), meanMs,
-                        run.first(key + "p95"), run.first(key + "first"), 1000.0 / meanMs,
-                        meanMs > kSixtyFpsMs ? " (below 60)" : "");
+            std::printf(" %.2f (%.2f; %.2f) | %.0f%s | %.2f |", run.first(key + "median"), meanMs,
+                        run.first(key + "p95"), 1000.0 / meanMs,
+                        meanMs > kSixtyFpsMs ? " (below 60)" : "", run.first(key + "cpu"));
         }
         std::printf("\n");
     }
@@ -711,9 +858,9 @@ void reportParts(const std::string& self, const Options& options) {
 int usage() {
     std::fprintf(stderr, "usage: show_bench [--repeats N] [--fps N] [--parts-fps N] [--quick]\n"
                          "  --repeats N    loads per window size and music setting (5)\n"
-                         "  --fps N        show clock rate of the frame walk (60)\n"
-                         "  --parts-fps N  show clock rate of the walk that times the parts (20)\n"
-                         "  --quick        2 loads each, both walks at 15 fps\n");
+                         "  --fps N        show clock rate of the frame walk (30)\n"
+                         "  --parts-fps N  show clock rate of the walk that times the parts (15)\n"
+                         "  --quick        2 loads each, both walks at 10 fps\n");
     return 2;
 }
 
@@ -758,7 +905,7 @@ int main(int argc, char** argv) {
         else if (argument == "--parts-fps")
             options.partsFramesPerSecond = value();
         else if (argument == "--quick")
-            options = {2, 15, 15};
+            options = {2, 10, 10};
         else
             return usage();
     }
