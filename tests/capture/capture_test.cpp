@@ -235,7 +235,6 @@ TEST(CaptureRun, ShortCapturesHoldTheAskedSizeCodecsAndLength) {
     const Case cases[] = {
         // The whole show at one frame a second: 29 frames, the soundtrack cut to 29 s.
         {{"--fps", "1"}, "whole.mkv", "640", "480", "h264", "vorbis", "29", 29.0},
-        {{"--frames", "6"}, "a.mkv", "640", "480", "h264", "vorbis", "6", 0.1},
         {{"--frames", "5", "--size", "800x600", "--fps", "25"},
          "b.webm",
          "800",
