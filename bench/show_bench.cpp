@@ -566,6 +566,104 @@ int childParts(int width, int height, int framesPerSecond) {
     return 0;
 }
 
+// ---- experiments: what the per-pixel and per-vertex costs are made of ------------------------
+// These change OpenGL state that the show never changes, in a show that is thrown away after:
+// they only tell which part of the fixed state costs what on this renderer.
+
+// Model::draw's loop with the pointer forms of the same calls: the same vertices in the same
+// immediate mode, fewer arguments to pass.
+void drawMeshWithPointerCalls(const Model& model) {
+    glBegin(GL_TRIANGLES);
+    for (int32_t i = 0; i < model.faceCount; ++i) {
+        for (uint32_t corner : model.faces[i]) {
+            glTexCoord2fv(model.texCoords[corner]);
+            glVertex3fv(model.vertices[corner]);
+        }
+    }
+    glEnd();
+}
+
+int childExperiments(int width, int height, int repeats) {
+    Settings settings = showSettings(width, height, false);
+    Demo* demo = loadClockedShow(settings);
+    if (demo == nullptr)
+        return 1;
+    // One real frame so that every draw below runs with the renderer already warmed up.
+    demo->frame();
+
+    // One full-screen layer: the backdrop fills the window at its depth, as in scene 6.
+    auto clearAll = [] { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); };
+    auto layer = [&] {
+        glLoadIdentity();
+        glTranslatef(0.0f, 0.0f, -65.86f);
+        demo->backdropSprite->draw();
+    };
+    auto nothing = [] {};
+    // The meshes' vertex cost alone: drawn far behind the eye, every triangle is clipped away
+    // after its vertices are transformed, so nothing is rasterised.
+    auto behindTheEye = [] {
+        glLoadIdentity();
+        glTranslatef(0.0f, 0.0f, 5000.0f);
+    };
+    auto pointerCalls = [](Model* model) {
+        return [model] {
+            glPushMatrix();
+            glTranslatef(model->x, model->y, model->z);
+            model->texture->bind();
+            drawMeshWithPointerCalls(*model);
+            glPopMatrix();
+        };
+    };
+    struct Case {
+        const char* key;
+        GLenum switchedOff; // 0: the show's own state
+        std::function<void()> prepare;
+        std::function<void()> draw;
+    };
+    const std::vector<Case> cases = {
+        {"clear_ms", 0, nothing, clearAll},
+        {"layer_fixed_state", 0, clearAll, layer},
+        {"layer_blend_off", GL_BLEND, clearAll, layer},
+        {"layer_texture_off", GL_TEXTURE_2D, clearAll, layer},
+        {"layer_depth_test_off", GL_DEPTH_TEST, clearAll, layer},
+        // A layer behind a nearer one: what the depth test saves (scene 7's backdrop).
+        {"layer_hidden_by_depth", 0,
+         [&] {
+             clearAll();
+             glLoadIdentity();
+             glTranslatef(0.0f, 0.0f, -5.86f);
+             demo->creditSprite->draw();
+         },
+         layer},
+        {"terrain_unseen_draw_ms", 0, behindTheEye, [&] { demo->terrain->draw(); }},
+        {"terrain_unseen_pointer_calls_ms", 0, behindTheEye, pointerCalls(demo->terrain)},
+        {"statue_unseen_draw_ms", 0, behindTheEye, [&] { demo->statue->draw(); }},
+        {"statue_unseen_pointer_calls_ms", 0, behindTheEye, pointerCalls(demo->statue)},
+    };
+    // Round after round of every case, so that a busy moment of the machine spreads over all of
+    // them instead of spoiling one.
+    std::vector<std::vector<double>> times(cases.size());
+    for (int repeat = 0; repeat < repeats; ++repeat) {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            if (cases[i].switchedOff != 0)
+                glDisable(cases[i].switchedOff);
+            cases[i].prepare();
+            glFinish();
+            const Clock::time_point start = Clock::now();
+            cases[i].draw();
+            glFinish();
+            times[i].push_back(millisecondsSince(start));
+            if (cases[i].switchedOff != 0)
+                glEnable(cases[i].switchedOff);
+        }
+    }
+    for (size_t i = 0; i < cases.size(); ++i)
+        emitResult(cases[i].key, median(times[i]));
+    delete demo;
+    emitResult("done", 1);
+    return 0;
+}
+
 int runChildMode(int argc, char** argv) {
     const std::string mode = argc > 2 ? argv[2] : "";
     auto number = [&](int index) { return index < argc ? std::atoi(argv[index]) : 0; };
@@ -577,6 +675,8 @@ int runChildMode(int argc, char** argv) {
         return childLoad(number(3), number(4), number(5) != 0);
     if (mode == "decode")
         return childDecode(number(3));
+    if (mode == "experiments")
+        return childExperiments(number(3), number(4), number(5));
     if (mode == "window")
         return childWindow(number(3), number(4));
     if (mode == "loadparts")
@@ -855,6 +955,32 @@ void reportParts(const std::string& self, const Options& options) {
                 run.first("terrain_faces"), run.first("statue_faces"));
 }
 
+void reportExperiments(const std::string& self, const Options& options) {
+    std::printf("\n## What the costs are made of (bench-only state changes; medians of %d)\n\n",
+                std::max(options.repeats, 9));
+    std::printf("| window | clear colour + depth ms | one full-screen layer, show's state ms | "
+                "blend off | texture off | depth test off | layer hidden by depth ms | terrain "
+                "vertices only ms (pointer calls) | statue vertices only ms (pointer calls) |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    for (const WindowSize& size : kWindowSizes) {
+        const ChildResult run = runChild(
+            self, {"--child", "experiments", std::to_string(size.width),
+                   std::to_string(size.height), std::to_string(std::max(options.repeats, 9))});
+        if (!run.ok) {
+            printFailure("experiments at " + sizeName(size), run);
+            continue;
+        }
+        std::printf(
+            "| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f (%.2f) | %.2f (%.2f) "
+            "|\n",
+            sizeName(size).c_str(), run.first("clear_ms"), run.first("layer_fixed_state"),
+            run.first("layer_blend_off"), run.first("layer_texture_off"),
+            run.first("layer_depth_test_off"), run.first("layer_hidden_by_depth"),
+            run.first("terrain_unseen_draw_ms"), run.first("terrain_unseen_pointer_calls_ms"),
+            run.first("statue_unseen_draw_ms"), run.first("statue_unseen_pointer_calls_ms"));
+    }
+}
+
 int usage() {
     std::fprintf(stderr, "usage: show_bench [--repeats N] [--fps N] [--parts-fps N] [--quick]\n"
                          "  --repeats N    loads per window size and music setting (5)\n"
@@ -949,6 +1075,7 @@ int main(int argc, char** argv) {
     reportLoading(self, options);
     reportFrames(self, options);
     reportParts(self, options);
+    reportExperiments(self, options);
     std::printf("\nLoad average at the end: %s (the machine is shared: busy neighbours slow every "
                 "figure; compare within one run).\n",
                 loadAverage().c_str());
