@@ -10,17 +10,66 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kChannels = 2;
-constexpr long kRate = 44100;
 constexpr int kBufferFrames = 4096;
-constexpr int kBufferBytes = kBufferFrames * kChannels * 2;
 constexpr long kStreamSeconds = 20;
-constexpr double kBufferPlayMs = 1000.0 * kBufferFrames / kRate; // 92.9 ms
+constexpr const char* kShowMusic = "data/music.ogg";
+
+// Fills every whole buffer of the stream at `path` and prints the times. False when the player
+// could not open the stream, or when a buffer of a stream that is sound throughout came back
+// silent: it was not decoded, and the figures would lie.
+bool benchFill(const std::string& path, const char* label, bool soundThroughout) {
+    std::vector<double> fillMs;
+    long rate = 0;
+    int channels = 0;
+    long silentBuffers = 0;
+    {
+        VorbisMusic music(path.c_str());
+        if (!music.streamOpen) {
+            std::fprintf(stderr, "music_bench: the player could not open %s\n", path.c_str());
+            return false;
+        }
+        rate = music.info->rate;
+        channels = music.info->channels;
+        const int bufferBytes = kBufferFrames * channels * 2;
+        std::vector<Uint8> buffer(static_cast<size_t>(bufferBytes));
+        // Whole buffers only: none that reaches past the end of the stream.
+        const long buffers = ov_pcm_total(&music.vorbisFile, -1) / kBufferFrames;
+        for (long i = 0; i < buffers; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            music.fillBuffer(buffer.data(), bufferBytes);
+            const auto end = std::chrono::steady_clock::now();
+            fillMs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+            if (std::all_of(buffer.begin(), buffer.end(), [](Uint8 b) { return b == 0; }))
+                ++silentBuffers;
+        }
+    }
+    if (fillMs.empty() || (soundThroughout && silentBuffers > 0)) {
+        std::fprintf(stderr, "music_bench: %s: %zu buffers, %ld of them silent\n", label,
+                     fillMs.size(), silentBuffers);
+        return false;
+    }
+
+    double total = 0.0;
+    for (double ms : fillMs)
+        total += ms;
+    const double mean = total / static_cast<double>(fillMs.size());
+    std::sort(fillMs.begin(), fillMs.end());
+    const double median = fillMs[fillMs.size() / 2];
+    const double worst = fillMs.back();
+    const double playMs = 1000.0 * kBufferFrames / static_cast<double>(rate);
+    std::printf("music, %s: fill one %d-frame buffer, %d channels at %ld Hz (%zu buffers)\n", label,
+                kBufferFrames, channels, rate, fillMs.size());
+    std::printf("  mean %.3f ms, median %.3f ms, worst %.3f ms, against %.1f ms of playing time\n",
+                mean, median, worst, playMs);
+    std::printf("  real-time factor %.0fx (mean), %.0fx (median), %.0fx (worst buffer)\n",
+                playMs / mean, playMs / median, playMs / worst);
+    return true;
+}
 
 } // namespace
 
@@ -32,57 +81,22 @@ int main() {
         return 1;
     }
 
-    // A tone with noise, which costs the decoder about what music does at this quality.
+    // A stereo 44.1 kHz tone with noise, which costs the decoder about what music does.
     OggTone tone;
-    tone.channels = kChannels;
-    tone.rate = kRate;
-    tone.frames = kStreamSeconds * kRate;
+    tone.frames = kStreamSeconds * tone.rate;
     tone.amplitude = 0.3f;
     tone.noise = 0.2f;
     const std::string path =
         (std::filesystem::temp_directory_path() / "glimmerwick-music-bench.ogg").string();
     writeOggTone(path, tone);
-
-    std::vector<double> fillMs;
-    long silentBuffers = 0; // a fill that came back silent did not decode: the figure would lie
-    {
-        VorbisMusic music(path.c_str());
-        if (!music.streamOpen) {
-            std::fprintf(stderr, "music_bench: the player could not open its stream\n");
-            return 1;
-        }
-        std::vector<Uint8> buffer(kBufferBytes);
-        const long buffers = tone.frames / kBufferFrames; // whole buffers only, none past the end
-        for (long i = 0; i < buffers; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            music.fillBuffer(buffer.data(), kBufferBytes);
-            const auto end = std::chrono::steady_clock::now();
-            fillMs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-            if (std::all_of(buffer.begin(), buffer.end(), [](Uint8 b) { return b == 0; }))
-                ++silentBuffers;
-        }
-    }
-    SDL_Quit();
+    bool ok = benchFill(path, "encoded tone with noise", true);
     std::filesystem::remove(path);
-    if (silentBuffers > 0) {
-        std::fprintf(stderr, "music_bench: %ld buffers came back silent\n", silentBuffers);
-        return 1;
-    }
 
-    double total = 0.0;
-    for (double ms : fillMs)
-        total += ms;
-    const double mean = total / static_cast<double>(fillMs.size());
-    std::vector<double> sorted = fillMs;
-    std::sort(sorted.begin(), sorted.end());
-    const double median = sorted[sorted.size() / 2];
-    const double worst = sorted.back();
-    std::printf(
-        "music: fill one %d-frame stereo buffer at %ld Hz (%zu buffers of a %ld s stream)\n",
-        kBufferFrames, kRate, fillMs.size(), kStreamSeconds);
-    std::printf("  mean %.3f ms, median %.3f ms, worst %.3f ms, against %.1f ms of playing time\n",
-                mean, median, worst, kBufferPlayMs);
-    std::printf("  real-time factor %.0fx (mean), %.0fx (median), %.0fx (worst buffer)\n",
-                kBufferPlayMs / mean, kBufferPlayMs / median, kBufferPlayMs / worst);
-    return 0;
+    // The show's own soundtrack, when the benchmark runs from the repository root. It has quiet
+    // passages, so a silent buffer there proves nothing.
+    if (std::filesystem::exists(kShowMusic))
+        ok = benchFill(kShowMusic, kShowMusic, false) && ok;
+
+    SDL_Quit();
+    return ok ? 0 : 1;
 }
