@@ -325,16 +325,20 @@ int childDecode(int repeats) {
 // The window alone, as the show's construction brings it up: SDL, the OpenGL window and one
 // cleared and presented picture (the first draw also starts the renderer's threads).
 int childWindow(int width, int height) {
+    const double processorStart = processorMs();
     const Clock::time_point initStart = Clock::now();
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0)
         return 1;
     const double initMs = millisecondsSince(initStart);
+    const double initProcessorMs = processorMs() - processorStart;
+    const double modeProcessorStart = processorMs();
     const Clock::time_point modeStart = Clock::now();
     if (SDL_SetVideoMode(width, height, 32, SDL_HWSURFACE | SDL_OPENGL) == nullptr) {
         SDL_Quit();
         return 1;
     }
     const double modeMs = millisecondsSince(modeStart);
+    const double modeProcessorMs = processorMs() - modeProcessorStart;
     const Clock::time_point drawStart = Clock::now();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     SDL_GL_SwapBuffers();
@@ -343,6 +347,8 @@ int childWindow(int width, int height) {
     SDL_Quit();
     emitResult("sdl_init_ms", initMs);
     emitResult("video_mode_ms", modeMs);
+    emitResult("sdl_init_cpu_ms", initProcessorMs);
+    emitResult("video_mode_cpu_ms", modeProcessorMs);
     emitResult("first_picture_ms", firstPictureMs);
     emitResult("sdl_quit_ms", millisecondsSince(quitStart));
     emitResult("done", 1);
@@ -359,9 +365,11 @@ int childLoadParts(int width, int height, int repeats) {
         return 1;
     demo->load();
     for (int repeat = 0; repeat < repeats; ++repeat) {
+        const double processorStart = processorMs();
         const Clock::time_point start = Clock::now();
         demo->drawLoadingScreen();
         emitResult("redraw_ms", millisecondsSince(start));
+        emitResult("redraw_cpu_ms", processorMs() - processorStart);
     }
     for (int repeat = 0; repeat < repeats; ++repeat) {
         std::vector<Texture*> textures;
@@ -370,6 +378,7 @@ int childLoadParts(int width, int height, int repeats) {
             textures.push_back(new Texture(path));
         emitResult("decode_and_upload_ms", millisecondsSince(start));
 
+        const double uploadProcessorStart = processorMs();
         const Clock::time_point uploadStart = Clock::now();
         for (Texture* texture : textures) {
             if (texture->bitsPerPixel != 24 && texture->bitsPerPixel != 32)
@@ -387,6 +396,7 @@ int childLoadParts(int width, int height, int repeats) {
         }
         glFinish();
         emitResult("upload_ms", millisecondsSince(uploadStart));
+        emitResult("upload_cpu_ms", processorMs() - uploadProcessorStart);
         for (Texture* texture : textures)
             delete texture;
     }
@@ -456,18 +466,23 @@ int childFrames(int width, int height, int framesPerSecond) {
 }
 
 // One part of a frame: how long its calls took to return, then how long glFinish waited.
+// The processor time covers both, on every thread: the calls on this one and the rasterising on
+// the renderer's own.
 struct PartTime {
     double submitMs;
     double finishMs;
+    double processorMs;
 };
 
 PartTime timePart(const std::function<void()>& draw) {
+    const double processorStart = processorMs();
     const Clock::time_point start = Clock::now();
     draw();
     const double submitMs = millisecondsSince(start);
     const Clock::time_point finishStart = Clock::now();
     glFinish();
-    return {submitMs, millisecondsSince(finishStart)};
+    const double finishMs = millisecondsSince(finishStart);
+    return {submitMs, finishMs, processorMs() - processorStart};
 }
 
 // The frame of Demo::frame and Demo::drawScene, draw for draw in the same order and state, with a
@@ -481,6 +496,7 @@ void instrumentedFrame(Demo& demo, std::map<std::string, std::vector<double>>& p
     auto record = [&](const char* name, const PartTime& time) {
         parts[prefix + name + ".submit"].push_back(time.submitMs);
         parts[prefix + name + ".finish"].push_back(time.finishMs);
+        parts[prefix + name + ".cpu"].push_back(time.processorMs);
     };
     auto card = [&](const char* name, Sprite* sprite, float depth) {
         record(name, timePart([&] {
@@ -494,6 +510,7 @@ void instrumentedFrame(Demo& demo, std::map<std::string, std::vector<double>>& p
     glFinish();
     glFlush();
     const Clock::time_point frameStart = Clock::now();
+    const double frameProcessorStart = processorMs();
     record("clear", timePart([] { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }));
     glLoadIdentity();
     glPushMatrix();
@@ -534,6 +551,7 @@ void instrumentedFrame(Demo& demo, std::map<std::string, std::vector<double>>& p
     glFlush();
     record("swap", timePart([] { SDL_GL_SwapBuffers(); }));
     parts[prefix + "frame"].push_back(millisecondsSince(frameStart));
+    parts[prefix + "frame.cpu"].push_back(processorMs() - frameProcessorStart);
     demo.lastTicks = demo.nowTicks;
 }
 
@@ -643,22 +661,27 @@ int childExperiments(int width, int height, int repeats) {
     // Round after round of every case, so that a busy moment of the machine spreads over all of
     // them instead of spoiling one.
     std::vector<std::vector<double>> times(cases.size());
+    std::vector<std::vector<double>> processorTimes(cases.size());
     for (int repeat = 0; repeat < repeats; ++repeat) {
         for (size_t i = 0; i < cases.size(); ++i) {
             if (cases[i].switchedOff != 0)
                 glDisable(cases[i].switchedOff);
             cases[i].prepare();
             glFinish();
+            const double processorStart = processorMs();
             const Clock::time_point start = Clock::now();
             cases[i].draw();
             glFinish();
             times[i].push_back(millisecondsSince(start));
+            processorTimes[i].push_back(processorMs() - processorStart);
             if (cases[i].switchedOff != 0)
                 glEnable(cases[i].switchedOff);
         }
     }
-    for (size_t i = 0; i < cases.size(); ++i)
+    for (size_t i = 0; i < cases.size(); ++i) {
         emitResult(cases[i].key, median(times[i]));
+        emitResult(std::string(cases[i].key) + ".cpu", median(processorTimes[i]));
+    }
     delete demo;
     emitResult("done", 1);
     return 0;
@@ -786,24 +809,26 @@ void reportLoading(const std::string& self, const Options& options) {
         }
     }
 
-    std::printf("\nWhere a load's time goes, music off (medians; window bring-up in separate "
-                "processes, the rest measured in a loaded show):\n\n");
-    std::printf("| window | SDL_Init ms | SDL_SetVideoMode ms | first cleared picture ms | "
-                "construct ms | one loading-screen redraw ms | upload of all pictures ms | load ms "
-                "| load less bare decode, uploads and 6 redraws ms |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("\nWhere a load's time goes, music off: wall ms / processor ms, medians (window "
+                "bring-up alone in separate processes, redraws and uploads in a loaded show). The "
+                "last column is what is left of load once the bare decode, the uploads and its 6 "
+                "loading-screen redraws are taken away.\n\n");
+    std::printf("| window | SDL_Init | SDL_SetVideoMode | construct | one loading-screen redraw | "
+                "upload of all pictures | load | load less decode, uploads, redraws |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
+    const double decodeMs = median(decodeTotal);
     for (const WindowSize& size : kWindowSizes) {
         const std::string width = std::to_string(size.width);
         const std::string height = std::to_string(size.height);
-        std::vector<double> init, mode, picture;
+        std::map<std::string, std::vector<double>> window;
         std::string failure;
         for (int repeat = 0; repeat < options.repeats && failure.empty(); ++repeat) {
             const ChildResult run = runChild(self, {"--child", "window", width, height});
             if (!run.ok)
                 failure = run.failure;
-            init.push_back(run.first("sdl_init_ms"));
-            mode.push_back(run.first("video_mode_ms"));
-            picture.push_back(run.first("first_picture_ms"));
+            for (const char* key :
+                 {"sdl_init_ms", "sdl_init_cpu_ms", "video_mode_ms", "video_mode_cpu_ms"})
+                window[key].push_back(run.first(key));
         }
         const ChildResult parts = runChild(
             self, {"--child", "loadparts", width, height, std::to_string(options.repeats)});
@@ -816,13 +841,20 @@ void reportLoading(const std::string& self, const Options& options) {
             std::printf("| %s | FAILED: %s |\n", sizeName(size).c_str(), failure.c_str());
             continue;
         }
-        const double redraw = median(parts.values.at("redraw_ms"));
-        const double upload = median(parts.values.at("upload_ms"));
-        const double load = median(off->second.load);
-        std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.2f | %.1f | %.1f | %.1f |\n",
-                    sizeName(size).c_str(), median(init), median(mode), median(picture),
-                    median(off->second.construct), redraw, upload, load,
-                    load - median(decodeTotal) - upload - 6 * redraw);
+        auto partMedian = [&](const char* key) { return median(parts.values.at(key)); };
+        const Loads& loads = off->second;
+        std::printf(
+            "| %s | %.0f / %.0f | %.0f / %.0f | %.0f / %.0f | %.1f / %.1f | %.1f / %.1f | %.0f / "
+            "%.0f | %.0f / %.0f |\n",
+            sizeName(size).c_str(), median(window["sdl_init_ms"]),
+            median(window["sdl_init_cpu_ms"]), median(window["video_mode_ms"]),
+            median(window["video_mode_cpu_ms"]), median(loads.construct),
+            median(loads.constructCpu), partMedian("redraw_ms"), partMedian("redraw_cpu_ms"),
+            partMedian("upload_ms"), partMedian("upload_cpu_ms"), median(loads.load),
+            median(loads.loadCpu),
+            median(loads.load) - decodeMs - partMedian("upload_ms") - 6 * partMedian("redraw_ms"),
+            median(loads.loadCpu) - decodeCpu - partMedian("upload_cpu_ms") -
+                6 * partMedian("redraw_cpu_ms"));
     }
 
     std::printf("\n## Peak memory after loading (getrusage ru_maxrss; median of the runs)\n\n");
@@ -853,8 +885,9 @@ void reportFrames(const std::string& self, const Options& options) {
         else if (!run.notes.empty())
             std::printf("%s: %s\n", sizeName(size).c_str(), run.notes.front().c_str());
     }
-    std::printf("\nWall ms per frame as median (mean; 95th percentile); fps = 1000 / mean; "
-                "processor ms per frame (all threads, median) beside it\n\n"
+    std::printf("\nWall ms per frame as median (min; mean; 95th percentile); fps = 1000 / mean; "
+                "processor ms per frame (all threads, median) beside it. On a shared machine the "
+                "minimum is the nearest to what an idle one would show.\n\n"
                 "| scene | shows | frames |");
     for (const WindowSize& size : sizes)
         std::printf(" %s ms | fps | cpu ms |", sizeName(size).c_str());
@@ -873,8 +906,8 @@ void reportFrames(const std::string& self, const Options& options) {
                 continue;
             }
             const double meanMs = run.first(key + "mean");
-            std::printf(" %.2f (%.2f; %.2f) | %.0f%s | %.2f |", run.first(key + "median"), meanMs,
-                        run.first(key + "p95"), 1000.0 / meanMs,
+            std::printf(" %.2f (%.2f; %.2f; %.2f) | %.0f%s | %.2f |", run.first(key + "median"),
+                        run.first(key + "min"), meanMs, run.first(key + "p95"), 1000.0 / meanMs,
                         meanMs > kSixtyFpsMs ? " (below 60)" : "", run.first(key + "cpu"));
         }
         std::printf("\n");
@@ -892,11 +925,13 @@ void reportParts(const std::string& self, const Options& options) {
     std::printf("\n## Where the time goes (each draw followed by glFinish; medians; show clock "
                 "stepped at %d fps)\n\n",
                 options.partsFramesPerSecond);
-    std::printf("submit = until the calls return (vertex work and binning), finish = what the "
-                "glFinish after them waits (rasterising). fixed / per-pixel: least-squares fit of "
-                "submit + finish over the three window sizes; per-pixel shown as the share at "
-                "1024x768. The separate glFinish calls cost something themselves, so the parts "
-                "add up to more than a real frame.\n\n");
+    std::printf(
+        "Each cell: wall ms until the calls return (vertex work, triangle set-up and binning, on "
+        "the calling thread) + wall ms the glFinish after them waits (rasterising, on the "
+        "renderer's threads) / processor ms of all threads over both. fixed and per-pixel: "
+        "least-squares fit of the processor time over the three window sizes, the per-pixel "
+        "share shown at the largest. The glFinish between draws costs a little itself, so the "
+        "parts add up to more than a real frame.\n\n");
     std::map<std::string, ChildResult> runs;
     std::vector<double> pixels;
     for (const WindowSize& size : kWindowSizes) {
@@ -922,33 +957,35 @@ void reportParts(const std::string& self, const Options& options) {
                                "credit", "backdrop", "bah",    "swap"};
     std::printf("| scene | part |");
     for (const WindowSize& size : kWindowSizes)
-        std::printf(" %s submit + finish ms |", sizeName(size).c_str());
-    std::printf(" fixed ms | per-pixel ms at %s |\n|---|---|", sizeName(largest).c_str());
+        std::printf(" %s |", sizeName(size).c_str());
+    std::printf(" fixed cpu ms | per-pixel cpu ms at %s |\n|---|---|", sizeName(largest).c_str());
     for (size_t i = 0; i < std::size(kWindowSizes); ++i)
         std::printf("---|");
     std::printf("---|---|\n");
     for (const SceneSpan& span : kScenes) {
         const std::string prefix = "parts." + sceneKey(span.scene) + ".";
-        for (const char* part : partNames) {
-            const std::string key = prefix + part;
-            if (!runs[sizeName(largest)].has(key + ".submit"))
-                continue;
-            std::vector<double> totals;
-            std::printf("| %u | %s |", span.scene, part);
+        auto row = [&](const std::string& label, const std::string& wallKey,
+                       const std::string& finishKey, const std::string& cpuKey) {
+            std::vector<double> cpu;
+            std::printf("| %u | %s |", span.scene, label.c_str());
             for (const WindowSize& size : kWindowSizes) {
                 const ChildResult& run = runs[sizeName(size)];
-                const double submit = run.first(key + ".submit");
-                const double finish = run.first(key + ".finish");
-                totals.push_back(submit + finish);
-                std::printf(" %.2f + %.2f |", submit, finish);
+                cpu.push_back(run.first(cpuKey));
+                if (finishKey.empty())
+                    std::printf(" %.2f / %.2f |", run.first(wallKey), cpu.back());
+                else
+                    std::printf(" %.2f + %.2f / %.2f |", run.first(wallKey), run.first(finishKey),
+                                cpu.back());
             }
-            const PixelFit fit = fitPixels(pixels, totals);
+            const PixelFit fit = fitPixels(pixels, cpu);
             std::printf(" %.2f | %.2f |\n", fit.fixedMs, fit.perMegapixelMs * largestPixels / 1e6);
+        };
+        for (const char* part : partNames) {
+            const std::string key = prefix + part;
+            if (runs[sizeName(largest)].has(key + ".submit"))
+                row(part, key + ".submit", key + ".finish", key + ".cpu");
         }
-        std::printf("| %u | whole instrumented frame |", span.scene);
-        for (const WindowSize& size : kWindowSizes)
-            std::printf(" %.2f |", runs[sizeName(size)].first(prefix + "frame"));
-        std::printf(" | |\n");
+        row("whole instrumented frame", prefix + "frame", "", prefix + "frame.cpu");
     }
     const ChildResult& run = runs[sizeName(largest)];
     std::printf("\nMeshes as drawn: terrain %.0f triangles, statue %.0f triangles.\n",
@@ -956,28 +993,38 @@ void reportParts(const std::string& self, const Options& options) {
 }
 
 void reportExperiments(const std::string& self, const Options& options) {
-    std::printf("\n## What the costs are made of (bench-only state changes; medians of %d)\n\n",
-                std::max(options.repeats, 9));
-    std::printf("| window | clear colour + depth ms | one full-screen layer, show's state ms | "
-                "blend off | texture off | depth test off | layer hidden by depth ms | terrain "
-                "vertices only ms (pointer calls) | statue vertices only ms (pointer calls) |\n");
+    const int repeats = std::max(options.repeats, 9);
+    std::printf("\n## What the costs are made of (bench-only state changes, in rounds; wall ms / "
+                "processor ms, medians of %d)\n\n",
+                repeats);
+    std::printf("A layer is the backdrop quad filling the window, drawn after a clear. The mesh "
+                "columns draw the meshes far behind the eye, so every triangle is transformed and "
+                "then clipped away: their vertex cost with no rasterising; in brackets the same "
+                "loop with glTexCoord2fv/glVertex3fv.\n\n");
+    std::printf("| window | clear colour + depth | layer, show's state | layer, blend off | "
+                "layer, texture off | layer, depth test off | layer hidden by a nearer one | "
+                "terrain vertices only | statue vertices only |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|\n");
     for (const WindowSize& size : kWindowSizes) {
-        const ChildResult run = runChild(
-            self, {"--child", "experiments", std::to_string(size.width),
-                   std::to_string(size.height), std::to_string(std::max(options.repeats, 9))});
+        const ChildResult run =
+            runChild(self, {"--child", "experiments", std::to_string(size.width),
+                            std::to_string(size.height), std::to_string(repeats)});
         if (!run.ok) {
             printFailure("experiments at " + sizeName(size), run);
             continue;
         }
-        std::printf(
-            "| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f (%.2f) | %.2f (%.2f) "
-            "|\n",
-            sizeName(size).c_str(), run.first("clear_ms"), run.first("layer_fixed_state"),
-            run.first("layer_blend_off"), run.first("layer_texture_off"),
-            run.first("layer_depth_test_off"), run.first("layer_hidden_by_depth"),
-            run.first("terrain_unseen_draw_ms"), run.first("terrain_unseen_pointer_calls_ms"),
-            run.first("statue_unseen_draw_ms"), run.first("statue_unseen_pointer_calls_ms"));
+        std::printf("| %s |", sizeName(size).c_str());
+        for (const char* key :
+             {"clear_ms", "layer_fixed_state", "layer_blend_off", "layer_texture_off",
+              "layer_depth_test_off", "layer_hidden_by_depth"})
+            std::printf(" %.2f / %.2f |", run.first(key), run.first(std::string(key) + ".cpu"));
+        for (const char* mesh : {"terrain", "statue"}) {
+            const std::string draw = std::string(mesh) + "_unseen_draw_ms";
+            const std::string pointer = std::string(mesh) + "_unseen_pointer_calls_ms";
+            std::printf(" %.2f / %.2f (%.2f / %.2f) |", run.first(draw), run.first(draw + ".cpu"),
+                        run.first(pointer), run.first(pointer + ".cpu"));
+        }
+        std::printf("\n");
     }
 }
 
