@@ -9,10 +9,9 @@ seconds=${2:-60}
 shift $(( $# >= 2 ? 2 : 1 ))
 
 build=build-fuzz
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DGLIMMERWICK_BUILD_FUZZERS=ON -DGLIMMERWICK_BUILD_TESTS=OFF >/dev/null
-fi
+# Configured every time, so that a harness added since the last run is found.
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DGLIMMERWICK_BUILD_FUZZERS=ON -DGLIMMERWICK_BUILD_TESTS=OFF >/dev/null
 targets=("${name}_fuzz")
 [ -f "fuzz/${name}_seeds.cpp" ] && targets+=("${name}_seeds")
 cmake --build "$build" -j2 --target "${targets[@]}"
