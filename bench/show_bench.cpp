@@ -178,6 +178,15 @@ double processorMs() {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
 }
 
+// Processor time of the calling thread alone: in a frame, the show's own calls, vertex work and
+// triangle set-up, without the renderer's rasterising threads.
+double threadProcessorMs() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
 double maxResidentKilobytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -433,18 +442,22 @@ int childFrames(int width, int height, int framesPerSecond) {
 
     std::map<uint32_t, std::vector<double>> frameMs;
     std::map<uint32_t, std::vector<double>> frameCpuMs;
+    std::map<uint32_t, std::vector<double>> frameMainCpuMs;
     const Clock::time_point walkStart = Clock::now();
     for (uint32_t frame = 0;; ++frame) {
         benchClockMs = frameTimeMs(frame, framesPerSecond);
         const double cpuStart = processorMs();
+        const double mainCpuStart = threadProcessorMs();
         const Clock::time_point start = Clock::now();
         demo->frame();
         const double ms = millisecondsSince(start);
         const double cpuMs = processorMs() - cpuStart;
+        const double mainCpuMs = threadProcessorMs() - mainCpuStart;
         if (demo->quit)
             break;
         frameMs[demo->scene].push_back(ms);
         frameCpuMs[demo->scene].push_back(cpuMs);
+        frameMainCpuMs[demo->scene].push_back(mainCpuMs);
     }
     const double walkMs = millisecondsSince(walkStart);
 
@@ -458,6 +471,7 @@ int childFrames(int width, int height, int framesPerSecond) {
         emitResult(key + "p95", percentile(times, 0.95));
         emitResult(key + "max", maximum(times));
         emitResult(key + "cpu", median(frameCpuMs[scene]));
+        emitResult(key + "cpu_main", median(frameMainCpuMs[scene]));
     }
     emitResult("walk_ms", walkMs);
     delete demo;
@@ -885,15 +899,14 @@ void reportFrames(const std::string& self, const Options& options) {
         else if (!run.notes.empty())
             std::printf("%s: %s\n", sizeName(size).c_str(), run.notes.front().c_str());
     }
-    std::printf("\nWall ms per frame as median (min; mean; 95th percentile); fps = 1000 / mean; "
-                "processor ms per frame (all threads, median) beside it. On a shared machine the "
-                "minimum is the nearest to what an idle one would show.\n\n"
-                "| scene | shows | frames |");
+    std::printf("\nWall ms per frame as median (min; mean; 95th percentile); fps = 1000 / mean. "
+                "On a shared machine the minimum is the nearest to what an idle one would show."
+                "\n\n| scene | shows | frames |");
     for (const WindowSize& size : sizes)
-        std::printf(" %s ms | fps | cpu ms |", sizeName(size).c_str());
+        std::printf(" %s ms | fps |", sizeName(size).c_str());
     std::printf("\n|---|---|---|");
     for (size_t i = 0; i < sizes.size(); ++i)
-        std::printf("---|---|---|");
+        std::printf("---|---|");
     std::printf("\n");
     for (const SceneSpan& span : kScenes) {
         const std::string key = "frames." + sceneKey(span.scene) + ".";
@@ -902,13 +915,49 @@ void reportFrames(const std::string& self, const Options& options) {
         for (const WindowSize& size : sizes) {
             const ChildResult& run = runs[sizeName(size)];
             if (!run.ok || !run.has(key + "median")) {
-                std::printf(" - | - | - |");
+                std::printf(" - | - |");
                 continue;
             }
             const double meanMs = run.first(key + "mean");
-            std::printf(" %.2f (%.2f; %.2f; %.2f) | %.0f%s | %.2f |", run.first(key + "median"),
+            std::printf(" %.2f (%.2f; %.2f; %.2f) | %.0f%s |", run.first(key + "median"),
                         run.first(key + "min"), meanMs, run.first(key + "p95"), 1000.0 / meanMs,
-                        meanMs > kSixtyFpsMs ? " (below 60)" : "", run.first(key + "cpu"));
+                        meanMs > kSixtyFpsMs ? " (below 60)" : "");
+        }
+        std::printf("\n");
+    }
+
+    // The renderer rasterises on as many threads as there are processors unless told otherwise;
+    // the calling thread waits for them (glFinish, buffer swap), so an idle machine would take
+    // about the calling thread's time plus the rest shared out over those threads.
+    const char* rendererThreads = std::getenv("LP_NUM_THREADS");
+    const double threads =
+        std::max(1.0, rendererThreads != nullptr ? std::atof(rendererThreads)
+                                                 : double(sysconf(_SC_NPROCESSORS_ONLN)));
+    std::printf("\nProcessor ms per frame (medians), steady whatever else runs: all threads / "
+                "the show's thread alone; and the frame time an idle machine would take, that "
+                "thread's time plus the rest spread over %.0f rasterising threads, as ms and fps."
+                "\n\n| scene |",
+                threads);
+    for (const WindowSize& size : sizes)
+        std::printf(" %s cpu all / main | idle estimate |", sizeName(size).c_str());
+    std::printf("\n|---|");
+    for (size_t i = 0; i < sizes.size(); ++i)
+        std::printf("---|---|");
+    std::printf("\n");
+    for (const SceneSpan& span : kScenes) {
+        const std::string key = "frames." + sceneKey(span.scene) + ".";
+        std::printf("| %u |", span.scene);
+        for (const WindowSize& size : sizes) {
+            const ChildResult& run = runs[sizeName(size)];
+            if (!run.ok || !run.has(key + "cpu")) {
+                std::printf(" - | - |");
+                continue;
+            }
+            const double all = run.first(key + "cpu");
+            const double main = run.first(key + "cpu_main");
+            const double idle = main + std::max(0.0, all - main) / threads;
+            std::printf(" %.2f / %.2f | %.1f ms, %.0f fps%s |", all, main, idle, 1000.0 / idle,
+                        idle > kSixtyFpsMs ? " (below 60)" : "");
         }
         std::printf("\n");
     }
