@@ -432,7 +432,11 @@ std::string sceneKey(uint32_t scene) {
 // The whole show on a clock that moves 1/fps seconds per frame, whatever a frame really takes:
 // every scene is held for its own length, the camera travels its own path, and each real frame()
 // is timed, glFinish and buffer swap included.
-int childFrames(int width, int height, int framesPerSecond) {
+int childFrames(int width, int height, int framesPerSecond, bool scaling) {
+    // sdl12-compat's own default, which the tests turn off: the show then draws into an
+    // offscreen buffer that is copied to the window at each swap.
+    if (scaling)
+        setenv("SDL12COMPAT_OPENGL_SCALING", "1", 1);
     Settings settings = showSettings(width, height, false);
     Demo* demo = loadClockedShow(settings);
     if (demo == nullptr)
@@ -719,7 +723,7 @@ int runChildMode(int argc, char** argv) {
     if (mode == "loadparts")
         return childLoadParts(number(3), number(4), number(5));
     if (mode == "frames")
-        return childFrames(number(3), number(4), number(5));
+        return childFrames(number(3), number(4), number(5), number(6) != 0);
     if (mode == "parts")
         return childParts(number(3), number(4), number(5));
     std::fprintf(stderr, "show_bench: unknown child mode '%s'\n", mode.c_str());
@@ -961,6 +965,49 @@ void reportFrames(const std::string& self, const Options& options) {
         }
         std::printf("\n");
     }
+    // The same walks with sdl12-compat's OpenGL scaling left at its default, as a viewer's run of
+    // the program has it (the tests and the figures above turn it off).
+    const WindowSize scaledSizes[] = {kWindowSizes[0], kWindowSizes[std::size(kWindowSizes) - 1]};
+    std::map<std::string, ChildResult> scaledRuns;
+    for (const WindowSize& size : scaledSizes) {
+        scaledRuns[sizeName(size)] = runChild(
+            self, {"--child", "frames", std::to_string(size.width), std::to_string(size.height),
+                   std::to_string(options.framesPerSecond), "1"});
+        if (!scaledRuns[sizeName(size)].ok)
+            printFailure("frames with scaling at " + sizeName(size), scaledRuns[sizeName(size)]);
+    }
+    std::printf("\nWith sdl12-compat's OpenGL scaling on (SDL12COMPAT_OPENGL_SCALING unset, the "
+                "library's default: the show draws into an offscreen buffer copied to the window "
+                "at each swap): processor ms all / main and idle estimate, scaling off -> on, and "
+                "the minimum wall ms off -> on.\n\n| scene |");
+    for (const WindowSize& size : scaledSizes)
+        std::printf(" %s cpu all / main | idle estimate | min wall ms |", sizeName(size).c_str());
+    std::printf("\n|---|");
+    for (size_t i = 0; i < std::size(scaledSizes); ++i)
+        std::printf("---|---|---|");
+    std::printf("\n");
+    for (const SceneSpan& span : kScenes) {
+        const std::string key = "frames." + sceneKey(span.scene) + ".";
+        std::printf("| %u |", span.scene);
+        for (const WindowSize& size : scaledSizes) {
+            const ChildResult& off = runs[sizeName(size)];
+            const ChildResult& on = scaledRuns[sizeName(size)];
+            if (!off.ok || !on.ok) {
+                std::printf(" - | - | - |");
+                continue;
+            }
+            auto idle = [&](const ChildResult& run) {
+                const double main = run.first(key + "cpu_main");
+                return main + std::max(0.0, run.first(key + "cpu") - main) / threads;
+            };
+            std::printf(" %.2f / %.2f -> %.2f / %.2f | %.1f -> %.1f | %.2f -> %.2f |",
+                        off.first(key + "cpu"), off.first(key + "cpu_main"), on.first(key + "cpu"),
+                        on.first(key + "cpu_main"), idle(off), idle(on), off.first(key + "min"),
+                        on.first(key + "min"));
+        }
+        std::printf("\n");
+    }
+
     for (const WindowSize& size : sizes) {
         const ChildResult& run = runs[sizeName(size)];
         if (run.ok)
