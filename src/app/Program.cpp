@@ -4,6 +4,11 @@
 #include "app/Settings.h"
 #include "config/ConfigDialog.h"
 
+#include <SDL/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -39,13 +44,52 @@ void enterDataRoot() {
     }
 }
 
+// Without a display SDL falls back to an off-screen window that nobody can see or answer, and
+// the dialog would wait for ever. Say so once and give up instead.
+bool displayAvailable() {
+#if defined(__unix__) && !defined(__APPLE__)
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((driver == nullptr || *driver == '\0') && (x11 == nullptr || *x11 == '\0') &&
+        (wayland == nullptr || *wayland == '\0')) {
+        std::fprintf(stderr, "Glimmerwick: no display to show the show on (DISPLAY is not set)\n");
+        return false;
+    }
+#endif
+    return true;
+}
+
+bool windowIsVisible() {
+    char driver[64] = "";
+    SDL_VideoDriverName(driver, sizeof driver);
+    if (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+        std::fprintf(stderr,
+                     "Glimmerwick: no display to show the show on (SDL chose its %s driver)\n",
+                     driver);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int runProgram() {
+    // Interrupting the program from its terminal ends it; SDL would otherwise turn the signal
+    // into a window-close request, which the dialog and the show ignore.
+#ifndef _WIN32
+    setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
+#endif
+    if (!displayAvailable())
+        return 1;
     enterDataRoot();
 
     ConfigDialog* dialog = new ConfigDialog();
-    const bool dialogShown = dialog->screen != nullptr;
+    const bool dialogShown = dialog->screen != nullptr && windowIsVisible();
+    if (dialog->screen != nullptr && !dialogShown) {
+        delete dialog;
+        return 1;
+    }
     Settings* settings = dialog->run();
     delete dialog;
     if (!dialogShown)
