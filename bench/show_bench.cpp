@@ -886,7 +886,8 @@ void reportLoading(const std::string& self, const Options& options) {
     }
 }
 
-void reportFrames(const std::string& self, const Options& options) {
+// Returns the frame walk at the largest window size, for the summary of the slow scenes.
+ChildResult reportFrames(const std::string& self, const Options& options) {
     std::printf("\n## Time per frame (real frame(), show clock stepped at %d fps, music off)\n\n",
                 options.framesPerSecond);
     std::map<std::string, ChildResult> runs;
@@ -1015,9 +1016,10 @@ void reportFrames(const std::string& self, const Options& options) {
                         sizeName(size).c_str(), run.first("walk_ms") / 1000.0);
     }
     std::printf("\n");
+    return runs[sizeName(sizes.back())];
 }
 
-void reportParts(const std::string& self, const Options& options) {
+void reportParts(const std::string& self, const Options& options, const ChildResult& frames) {
     std::printf("\n## Where the time goes (each draw followed by glFinish; medians; show clock "
                 "stepped at %d fps)\n\n",
                 options.partsFramesPerSecond);
@@ -1086,6 +1088,39 @@ void reportParts(const std::string& self, const Options& options) {
     const ChildResult& run = runs[sizeName(largest)];
     std::printf("\nMeshes as drawn: terrain %.0f triangles, statue %.0f triangles.\n",
                 run.first("terrain_faces"), run.first("statue_faces"));
+
+    // The scenes that missed 60 fps at the largest size, with their draws by processor time.
+    if (!frames.ok)
+        return;
+    std::printf("\nScenes below 60 fps (mean wall time) at %s, their draws by processor ms (fixed "
+                "+ per-pixel), then the show's own thread:\n\n",
+                sizeName(largest).c_str());
+    for (const SceneSpan& span : kScenes) {
+        const std::string frameKey = "frames." + sceneKey(span.scene) + ".";
+        if (frames.first(frameKey + "mean") <= kSixtyFpsMs)
+            continue;
+        const std::string prefix = "parts." + sceneKey(span.scene) + ".";
+        std::vector<std::pair<double, std::string>> costs;
+        for (const char* part : partNames) {
+            const std::string key = prefix + part + ".cpu";
+            if (!run.has(key))
+                continue;
+            std::vector<double> cpu;
+            for (const WindowSize& size : kWindowSizes)
+                cpu.push_back(runs[sizeName(size)].first(key));
+            const PixelFit fit = fitPixels(pixels, cpu);
+            char text[96];
+            std::snprintf(text, sizeof text, "%s %.1f (%.1f + %.1f)", part, run.first(key),
+                          fit.fixedMs, fit.perMegapixelMs * largestPixels / 1e6);
+            costs.emplace_back(run.first(key), text);
+        }
+        std::sort(costs.rbegin(), costs.rend());
+        std::printf("- scene %u (%s): %.1f ms mean wall, %.1f ms processor:", span.scene,
+                    span.shows, frames.first(frameKey + "mean"), frames.first(frameKey + "cpu"));
+        for (size_t i = 0; i < costs.size(); ++i)
+            std::printf("%s %s", i == 0 ? "" : ",", costs[i].second.c_str());
+        std::printf("; show's thread %.1f ms\n", frames.first(frameKey + "cpu_main"));
+    }
 }
 
 void reportExperiments(const std::string& self, const Options& options) {
@@ -1216,8 +1251,8 @@ int main(int argc, char** argv) {
 
     const std::string self = selfPath();
     reportLoading(self, options);
-    reportFrames(self, options);
-    reportParts(self, options);
+    const ChildResult largestFrames = reportFrames(self, options);
+    reportParts(self, options, largestFrames);
     reportExperiments(self, options);
     std::printf("\nLoad average at the end: %s (the machine is shared: busy neighbours slow every "
                 "figure; compare within one run).\n",
