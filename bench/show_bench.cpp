@@ -9,7 +9,13 @@
 //             time its calls take to return (vertex work and binning on a software renderer) and
 //             the time a glFinish after them then waits (rasterising), at three window sizes so
 //             that the part that grows with the pixel count can be told from the part that does
-//             not.
+//             not;
+//   made of   bench-only experiments: one full-screen layer with each part of the fixed state
+//             switched off in turn, and the meshes' vertex cost with nothing rasterised.
+//
+// Wall times on a shared machine follow whatever else runs, so processor times (all threads,
+// and the show's thread alone) are printed beside them. The frame walk is also run once with
+// sdl12-compat's OpenGL scaling at its default, as a viewer's run has it.
 //
 // Every measurement runs in a child process of this same program ("--child ..."), so a load
 // always starts from a process that has never opened a window. Without a display it restarts
