@@ -97,6 +97,13 @@ int runProgram() {
     if (settings == nullptr)
         return 0;
 
+#ifndef _WIN32
+    // A window is exactly the size asked for, so the SDL 1.2 layer's scaled copy of every frame
+    // buys nothing there and costs milliseconds a frame. Full screen keeps it: the display may
+    // not offer the chosen size.
+    if (!settings->fullscreen)
+        setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0);
+#endif
     Demo* demo = new Demo(settings);
     const bool showShown = demo->windowOpen();
     if (showShown) {
