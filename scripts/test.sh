@@ -7,15 +7,35 @@ cd "$(dirname "$0")/.."
 
 build=build
 options=()
+sanitize=false
 if [ "${1:-}" = "--sanitize" ]; then
   build=build-asan
+  sanitize=true
   options+=(-DGLIMMERWICK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
 fi
 
 scripts/install-deps.sh test
 cmake -S . -B "$build" -DGLIMMERWICK_BUILD_TESTS=ON "${options[@]}"
 cmake --build "$build" -j"$(nproc)"
+
+launcher=()
+if $sanitize; then
+  # Any finding fails the test that made it: a bad access or undefined behaviour stops the
+  # process with its stack, and a leak at exit sets its exit status. Leaks that belong to system
+  # libraries are named in tests/sanitizer/lsan.supp; the OpenGL driver is kept loaded to the end
+  # (tests/sanitizer/keep_gl_driver.c) so that its memory is still reachable when leaks are
+  # counted. The preload comes before the sanitizer runtime, hence verify_asan_link_order=0.
+  sanitizer=$PWD/tests/sanitizer
+  cc -shared -fPIC -O2 -o "$build/keep_gl_driver.so" "$sanitizer/keep_gl_driver.c" -ldl
+  drivers=$(ls /usr/lib/*/dri/swrast_dri.so /usr/lib*/dri/swrast_dri.so 2>/dev/null | paste -sd: || true)
+  export GLIMMERWICK_KEEP_LOADED=$drivers
+  export ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:check_initialization_order=1
+  export LSAN_OPTIONS=suppressions=$sanitizer/lsan.supp:print_suppressions=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  launcher=(env "LD_PRELOAD=$PWD/$build/keep_gl_driver.so")
+fi
+
 # Each test process opens its own windows on the one server; -noreset keeps the server up
 # between clients, so no test races a restarting display.
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-  ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+  "${launcher[@]}" ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

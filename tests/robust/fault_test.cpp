@@ -368,4 +368,172 @@ INSTANTIATE_TEST_SUITE_P(Faults, ShowUnderFault, ::testing::ValuesIn(allCases())
                              return caseName(info.param);
                          });
 
+// The built program itself, started as a viewer would and driven through its windows with
+// xdotool: only what the exit status and the whole process's standard error can tell.
+class RealProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::error_code error;
+        program =
+            fs::read_symlink("/proc/self/exe", error).parent_path().parent_path() / "glimmerwick";
+        ASSERT_TRUE(fs::exists(program)) << program << " is not built";
+        stderrPath = folder.file("stderr.txt");
+    }
+
+    void TearDown() override {
+        if (pid > 0) { // a case that failed half-way leaves nothing running behind it
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    // Starts the program from the repository root with the given variables changed; an empty
+    // value removes the variable.
+    void start(const std::vector<std::pair<std::string, std::string>>& changes) {
+        std::vector<std::string> variables;
+        for (char** v = environ; *v != nullptr; ++v) {
+            const std::string entry = *v;
+            bool changed = false;
+            for (const auto& change : changes)
+                changed =
+                    changed || entry.compare(0, change.first.size() + 1, change.first + "=") == 0;
+            if (!changed)
+                variables.push_back(entry);
+        }
+        for (const auto& change : changes)
+            if (!change.second.empty())
+                variables.push_back(change.first + "=" + change.second);
+        std::vector<char*> envp;
+        for (std::string& v : variables)
+            envp.push_back(v.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string path = program.string();
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        const int result = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(result, 0) << "cannot start " << path;
+    }
+
+    // Output of a shell command (xdotool), without its last line end.
+    static std::string capture(const std::string& command) {
+        std::string output;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+                output += buffer;
+            pclose(pipe);
+        }
+        while (!output.empty() && output.back() == '\n')
+            output.pop_back();
+        return output;
+    }
+
+    // The first visible window of the program other than `other`, or "" when none came up in
+    // time. Windows are found by the program's process id, so the windows of tests running
+    // beside this one on the same display never answer.
+    std::string waitForWindow(const std::string& other = "") {
+        const auto deadline = std::chrono::steady_clock::now() + kWindowWait;
+        while (std::chrono::steady_clock::now() < deadline && !exited()) {
+            std::istringstream ids(capture("xdotool search --onlyvisible --pid " +
+                                           std::to_string(pid) + " 2>/dev/null"));
+            std::string id;
+            while (ids >> id)
+                if (id != other)
+                    return id;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return "";
+    }
+
+    // Keys go straight to the window, whichever window has the focus.
+    static void press(const std::string& window, const std::string& keys) {
+        capture("xdotool key --window " + window + " " + keys);
+    }
+
+    bool exited() {
+        if (pid <= 0)
+            return true;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) != pid)
+            return false;
+        pid = -1;
+        exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    }
+
+    // Waits for the program to end; false when it hung.
+    bool waitForExit() {
+        const auto deadline = std::chrono::steady_clock::now() + kExitWait;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (exited())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // Through the dialog (windowed, plus `dialogKeys`, then Return) into the show, and Escape
+    // as soon as its window is up.
+    void runShortShow(const std::string& dialogKeys) {
+        const std::string dialog = waitForWindow();
+        ASSERT_NE(dialog, "") << "no dialog window; standard error:\n" << readStderr();
+        press(dialog, "f " + dialogKeys + " Return");
+        const std::string show = waitForWindow(dialog);
+        ASSERT_NE(show, "") << "no show window; standard error:\n" << readStderr();
+        press(show, "Escape");
+        ASSERT_TRUE(waitForExit()) << "still running after Escape";
+    }
+
+    std::string readStderr() const {
+        const std::vector<uint8_t> bytes = readFile(stderrPath);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    static constexpr std::chrono::seconds kWindowWait{60};
+    static constexpr std::chrono::seconds kExitWait{60};
+
+    TempDir folder;
+    fs::path program;
+    std::string stderrPath;
+    pid_t pid = -1;
+    int exitStatus = -1;
+};
+
+TEST_F(RealProgram, WithoutDisplayExitsWithOneLine) {
+    start({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}});
+    ASSERT_TRUE(waitForExit()) << "hangs without a display";
+    const std::string text = readStderr();
+    EXPECT_EQ(exitStatus, 1);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << "not exactly one line:\n" << text;
+    EXPECT_NE(text.find("display"), std::string::npos) << text;
+}
+
+TEST_F(RealProgram, WithoutAudioDevicePlaysSilentAndExitsZero) {
+    start({{"SDL_AUDIODRIVER", "no-such-audio-driver"}});
+    runShortShow("");
+    EXPECT_EQ(exitStatus, 0);
+    std::vector<std::string> lines;
+    const std::string text = readStderr();
+    EXPECT_TRUE(splitOffTheSpace(text, &lines)) << text;
+    EXPECT_EQ(compareLines(lines, {{"VorbisMusic:41\tCouldn't open audio: ", true, 1}}), "")
+        << text;
+}
+
+// The disk driver would record whatever an opened device played; with music off the device is
+// never opened, so the recording never appears.
+TEST_F(RealProgram, MusicOffOpensNoAudioDeviceAndExitsZero) {
+    const std::string recording = folder.file("recording.raw");
+    start({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", recording}});
+    runShortShow("m");
+    EXPECT_EQ(exitStatus, 0);
+    EXPECT_EQ(readStderr(), " ");
+    EXPECT_FALSE(fs::exists(recording));
+}
+
 } // namespace
