@@ -9,7 +9,8 @@ packages=(g++ make cmake pkg-config libsdl1.2-compat-dev libgl-dev libglu1-mesa-
           libpng-dev libvorbis-dev libgl1-mesa-dri)
 case "$purpose" in
   run) packages+=(xvfb xauth ffmpeg) ;;
-  test) packages+=(libgtest-dev xvfb xauth xdotool imagemagick ffmpeg apitrace clang libclang-rt-14-dev) ;;
+  test) packages+=(libgtest-dev xvfb xauth xdotool imagemagick ffmpeg apitrace clang libclang-rt-14-dev
+                   vorbis-tools libx11-dev) ;;
   tools) packages+=(libfreetype-dev fonts-dejavu-core fonts-dejavu-extra) ;;
   *) echo "install-deps.sh: unknown purpose '$purpose' (run, test or tools)" >&2; exit 2 ;;
 esac
