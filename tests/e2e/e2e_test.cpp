@@ -1,11 +1,11 @@
-// The real program, driven like a viewer would drive it: keys sent to its windows with xdotool,
-// screenshots of its windows taken with ImageMagick's import, the sound it played recorded by
+// The real program, driven like a viewer would drive it: keys typed into its windows with
+// xdotool, its windows' pixels read back from the X server, the sound it played recorded by
 // SDL's disk audio driver. Each run works on its own copy of data/, watched with inotify, so the
 // files the program opens and the moment loading ends are known exactly; an X client listening
 // on the root window sees every window the program creates.
 //
 // These tests take the screen: they run alone (RUN_SERIAL), never beside other tests' windows.
-#include "WindowLog.h"
+#include "XClient.h"
 #include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
@@ -103,25 +103,6 @@ Image readPng(const std::string& path) {
     image.height = static_cast<int>(png.height);
     image.channels = 4;
     image.bytes = std::move(bytes);
-    return image;
-}
-
-// A binary PPM as `import ... ppm:-` writes it.
-Image parsePpm(const std::string& text) {
-    Image image;
-    std::istringstream in(text);
-    std::string magic;
-    int maxValue = 0;
-    in >> magic >> image.width >> image.height >> maxValue;
-    if (magic != "P6" || maxValue != 255 || image.width <= 0 || image.height <= 0)
-        return Image{};
-    in.get(); // the single white-space character after the header
-    const size_t size = static_cast<size_t>(image.width) * image.height * 3;
-    const size_t offset = static_cast<size_t>(in.tellg());
-    if (text.size() < offset + size)
-        return Image{};
-    image.bytes.assign(text.begin() + static_cast<long>(offset),
-                       text.begin() + static_cast<long>(offset + size));
     return image;
 }
 
@@ -271,8 +252,7 @@ struct ToolResult {
 
 // Runs a tool and returns its exit status and standard output; its standard error is dropped
 // (xdotool complains about windows that closed meanwhile, which the callers expect). A tool still
-// running after `seconds` is killed: import, given a window that has gone, waits for the viewer
-// to pick one with the mouse.
+// running after `seconds` is killed (xdotool's --sync waits for as long as a window takes).
 ToolResult runTool(const std::vector<std::string>& args, double seconds = 10) {
     ToolResult result;
     int pipeFds[2];
@@ -408,7 +388,7 @@ public:
         fs::copy(kDataDir, dataDir(), fs::copy_options::recursive);
         watch = std::make_unique<DataWatch>(dataDir());
         if (displayKind == DisplayKind::Inherited)
-            windows = std::make_unique<WindowLog>();
+            x = std::make_unique<XClient>();
         fs::create_directory(runtimeDir());
         fs::permissions(runtimeDir(), fs::perms::owner_all);
 
@@ -467,8 +447,8 @@ public:
     // Reads what the watchers saw and whether the program has ended.
     void poll() {
         watch->poll();
-        if (windows)
-            windows->poll();
+        if (x)
+            x->poll();
         if (!running())
             return;
         int raw = 0;
@@ -523,8 +503,15 @@ public:
         return pollUntil(seconds, [&] { return watch->wasClosed("credit.png", end); });
     }
 
+    // The window's pixels now; an empty image if the window has gone.
+    void capture(unsigned long window, Image* image) {
+        *image = Image{};
+        if (x && !x->capture(window, &image->width, &image->height, &image->bytes))
+            *image = Image{};
+    }
+
     const DataWatch& files() const { return *watch; }
-    const WindowLog* windowLog() const { return windows.get(); }
+    const XClient* xClient() const { return x.get(); }
     Clock::time_point startTime() const { return started; }
 
 private:
@@ -535,7 +522,7 @@ private:
 
     TempDir folder;
     std::unique_ptr<DataWatch> watch;
-    std::unique_ptr<WindowLog> windows;
+    std::unique_ptr<XClient> x;
     pid_t pid = -1;
     bool exited = false;
     int status = -1;
@@ -560,13 +547,11 @@ struct Shot {
     double from = 0, to = 0; // seconds of show time
 };
 
-Shot takeShot(unsigned long window, Clock::time_point showStart) {
+Shot takeShot(ProgramRun& run, unsigned long window, Clock::time_point showStart) {
     Shot shot;
     shot.from = secondsSince(showStart);
-    const ToolResult result =
-        runTool({"import", "-silent", "-window", std::to_string(window), "-depth", "8", "ppm:-"});
+    run.capture(window, &shot.image);
     shot.to = secondsSince(showStart);
-    shot.image = parsePpm(result.out);
     return shot;
 }
 
@@ -768,7 +753,7 @@ unsigned long waitForDialog(ProgramRun& run, double seconds) {
         const unsigned long window = run.findWindow(kDialogWidth, kDialogHeight, 0);
         if (window == 0)
             return !run.running();
-        const Image shot = takeShot(window, Clock::now()).image;
+        const Image shot = takeShot(run, window, Clock::now()).image;
         if (shot.width != background.width || shot.height != background.height)
             return false;
         long close = 0;
@@ -852,7 +837,7 @@ TEST_F(ShowTest, WholeShowAt640x480Windowed) {
     for (const Moment& moment : moments) {
         run.pollUntil(moment.at - secondsSince(showStart), [] { return false; });
         ASSERT_TRUE(run.running()) << "the program ended before " << moment.at << " s";
-        const Shot shot = takeShot(window, showStart);
+        const Shot shot = takeShot(run, window, showStart);
         SCOPED_TRACE(testing::Message() << moment.what << ", shot between " << shot.from << " and "
                                         << shot.to << " s");
         ASSERT_EQ(shot.image.width, 640);
@@ -890,7 +875,7 @@ TEST_F(ShowTest, EscapeMidShowEndsAtOnce) {
     ASSERT_NE(window, 0u);
 
     run.pollUntil(8 - secondsSince(showStart), [] { return false; });
-    const Shot shot = takeShot(window, showStart);
+    const Shot shot = takeShot(run, window, showStart);
     ASSERT_TRUE(shot.from >= 7.5 && shot.to <= 9) << "shot at " << shot.from << " s";
     const Match presents =
         noted("second card",
@@ -919,7 +904,7 @@ TEST_F(ShowTest, EscapeMidShowEndsAtOnce) {
 TEST_F(ShowTest, DialogEscapeOpensNoShowAndReadsOnlyTheDialogPictures) {
     ProgramRun run;
     ASSERT_TRUE(run.files().ok());
-    ASSERT_TRUE(run.windowLog() && run.windowLog()->ok());
+    ASSERT_TRUE(run.xClient() && run.xClient()->ok());
     const unsigned long dialog = waitForDialog(run, 10);
     ASSERT_NE(dialog, 0u) << "no 384 x 288 window showing the dialog";
 
@@ -938,8 +923,8 @@ TEST_F(ShowTest, DialogEscapeOpensNoShowAndReadsOnlyTheDialogPictures) {
 
     // SDL may make short-lived helper windows of its own (a 32 x 32 one to probe OpenGL); none is
     // mapped, and nothing larger than the dialog is ever created.
-    ASSERT_FALSE(run.windowLog()->created.empty());
-    for (const WindowLog::Created& window : run.windowLog()->created) {
+    ASSERT_FALSE(run.xClient()->created().empty());
+    for (const XClient::Created& window : run.xClient()->created()) {
         EXPECT_TRUE(window.width <= kDialogWidth && window.height <= kDialogHeight)
             << "a " << window.width << " x " << window.height << " window was created";
         if (window.mapped) {
@@ -960,7 +945,7 @@ TEST_F(ShowTest, DialogTabThenEnterShowsAt800x600) {
     ASSERT_NE(window, 0u);
 
     run.pollUntil(2 - secondsSince(showStart), [] { return false; });
-    const Shot shot = takeShot(window, showStart);
+    const Shot shot = takeShot(run, window, showStart);
     ASSERT_EQ(shot.image.width, 800);
     ASSERT_EQ(shot.image.height, 600);
     ASSERT_LE(shot.to, 5) << "shot at " << shot.to << " s";
