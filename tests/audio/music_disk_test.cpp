@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -33,6 +34,17 @@ std::vector<int16_t> readSamples(const std::string& path) {
     const std::vector<uint8_t> bytes = readFile(path);
     std::vector<int16_t> samples(bytes.size() / 2);
     std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+// The first `bytes` bytes only: a recording that is still growing is never read to its end,
+// which a slow build (the sanitizer run) might never reach while the device writes faster.
+std::vector<int16_t> readSamples(const std::string& path, size_t bytes) {
+    std::vector<int16_t> samples(bytes / 2);
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(samples.data()),
+            static_cast<std::streamsize>(samples.size() * 2));
+    samples.resize(static_cast<size_t>(in.gcount()) / 2);
     return samples;
 }
 
@@ -66,8 +78,9 @@ protected:
         const Uint32 start = SDL_GetTicks();
         const size_t bytes = static_cast<size_t>(frames) * kDeviceChannels * 2;
         while (SDL_GetTicks() - start < kRecordTimeoutMs) {
-            if (fileSize(recording) >= bytes) {
-                const std::vector<int16_t> recorded = readSamples(recording);
+            const size_t size = fileSize(recording);
+            if (size >= bytes) {
+                const std::vector<int16_t> recorded = readSamples(recording, size);
                 const long sound = firstNonZero(recorded);
                 if (sound >= 0 && recorded.size() >= static_cast<size_t>(sound) + bytes / 2)
                     return;
