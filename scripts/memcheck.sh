@@ -25,7 +25,9 @@ if [ "${MEMCHECK_INSIDE_X:-}" != 1 ]; then
   done
   cmake -S . -B "$build" >/dev/null
   cmake --build "$build" -j"$(nproc)" --target glimmerwick
-  MEMCHECK_INSIDE_X=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$show_seconds"
+  # -noreset: when the dialog closes the server's only connection, a resetting server would turn
+  # the show's window away for a moment.
+  MEMCHECK_INSIDE_X=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$show_seconds"
 fi
 
 # From here on: inside the virtual X server.

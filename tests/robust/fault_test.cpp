@@ -237,6 +237,12 @@ constexpr int kFrameLimit = 200;
 class ShowUnderFault : public ::testing::TestWithParam<FaultCase> {
 protected:
     void SetUp() override {
+        // The dialog's widget table decodes its pictures at first use and keeps them for the
+        // process, so a second case would see the first one's pictures.
+        static bool usedInThisProcess = false;
+        ASSERT_FALSE(usedInThisProcess)
+            << "run one case per process (ctest does), e.g. with --gtest_filter";
+        usedInThisProcess = true;
         source = fs::current_path() / "data";
         home = fs::current_path();
         fs::create_directory(folder.file("data"));
