@@ -93,10 +93,9 @@ Demo::Demo(Settings* settings) : settings(settings) {
     std::fputs(" ", stderr);
 
     // A show that cannot open its window must not pretend to run: no OpenGL call is made without
-    // a context, and the entry reports the failure.
-    // SDL refuses the whole set when one subsystem fails, and a machine without an audio device
-    // fails the audio one. The show needs only the timer and the window; the music reports its
-    // missing device itself and the show plays silent.
+    // a context, and the entry reports the failure. A missing audio device is no such failure:
+    // SDL refuses the whole set when one subsystem fails, so the show starts again without audio,
+    // and the music reports its missing device itself while the show plays silent.
     if (SDL_Init(kSdlSubsystems) < 0 && SDL_Init(kSdlSubsystems & ~SDL_INIT_AUDIO) < 0) {
         std::fprintf(stderr, "Glimmerwick: could not start SDL: %s\n", SDL_GetError());
         return;
