@@ -30,6 +30,6 @@ public:
     float texCoords[kMaxListEntries][2] = {};
     float angleX = 0.0f, angleY = 0.0f, angleZ = 0.0f;
     bool rotating = false;
-    Texture* texture = nullptr;   // what draw binds: the model's own or a lent one
+    Texture* texture = nullptr;    // what draw binds: the model's own or a lent one
     Texture* ownTexture = nullptr; // the one the model made and destroys
 };

@@ -25,7 +25,9 @@ TestWindow::TestWindow(int width, int height) : w(width), h(height) {
     setFixedGlState(width, height);
 }
 
-TestWindow::~TestWindow() { SDL_Quit(); }
+TestWindow::~TestWindow() {
+    SDL_Quit();
+}
 
 std::vector<uint8_t> TestWindow::readPixels() const {
     std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
@@ -57,7 +59,8 @@ TempDir::~TempDir() {
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("writeFile: cannot write " + path);
 }

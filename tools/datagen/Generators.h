@@ -4,6 +4,8 @@
 
 #include <string>
 
-bool generatePictures(const std::string& outDir); // dialog, widgets, loading, cards, credits, flat colours
-bool generateWorld(const std::string& outDir);    // sky faces, terrain and statue meshes with their textures
-bool generateMusic(const std::string& outDir);    // the soundtrack
+bool generatePictures(
+    const std::string& outDir); // dialog, widgets, loading, cards, credits, flat colours
+bool generateWorld(
+    const std::string& outDir); // sky faces, terrain and statue meshes with their textures
+bool generateMusic(const std::string& outDir); // the soundtrack

@@ -13,8 +13,9 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
             only = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: glimmerwick-datagen [--only pictures|world|music] [outDir]\n"
-                        "Writes the show's pictures, meshes and music into outDir (default data).\n");
+            std::printf(
+                "usage: glimmerwick-datagen [--only pictures|world|music] [outDir]\n"
+                "Writes the show's pictures, meshes and music into outDir (default data).\n");
             return 0;
         } else {
             outDir = argv[i];
@@ -31,7 +32,8 @@ int main(int argc, char** argv) {
         const char* name;
         bool (*generate)(const std::string&);
     };
-    const Part parts[] = {{"pictures", generatePictures}, {"world", generateWorld}, {"music", generateMusic}};
+    const Part parts[] = {
+        {"pictures", generatePictures}, {"world", generateWorld}, {"music", generateMusic}};
     for (const Part& part : parts) {
         if (!only.empty() && only != part.name)
             continue;
