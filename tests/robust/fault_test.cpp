@@ -443,15 +443,29 @@ protected:
     // The first visible window of the program other than `other`, or "" when none came up in
     // time. Windows are found by the program's process id, so the windows of tests running
     // beside this one on the same display never answer.
+    // SDL may put a window up and replace it at once, and keys sent to the first one are
+    // lost; so a window counts only once it has stayed the one found for a moment.
     std::string waitForWindow(const std::string& other = "") {
         const auto deadline = std::chrono::steady_clock::now() + kWindowWait;
+        std::string candidate;
+        auto seenSince = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() < deadline && !exited()) {
             std::istringstream ids(capture("xdotool search --onlyvisible --pid " +
                                            std::to_string(pid) + " 2>/dev/null"));
-            std::string id;
-            while (ids >> id)
-                if (id != other)
-                    return id;
+            std::string found;
+            for (std::string id; ids >> id;) {
+                if (id != other) {
+                    found = id;
+                    break;
+                }
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (found != candidate) {
+                candidate = found;
+                seenSince = now;
+            } else if (!found.empty() && now - seenSince >= kWindowSettle) {
+                return found;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return "";
@@ -502,6 +516,7 @@ protected:
     }
 
     static constexpr std::chrono::seconds kWindowWait{60};
+    static constexpr std::chrono::milliseconds kWindowSettle{600};
     static constexpr std::chrono::seconds kExitWait{60};
 
     TempDir folder;
