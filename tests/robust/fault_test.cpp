@@ -472,8 +472,12 @@ protected:
     }
 
     // Keys go straight to the window, whichever window has the focus.
+    // A key that closes the window (Return in the dialog, Escape in the show) can take the window
+    // away before xdotool sends its release, and the server then holds the key down for every
+    // later window on the display; so each key is released again, without a window.
     static void press(const std::string& window, const std::string& keys) {
-        capture("xdotool key --window " + window + " " + keys);
+        capture("xdotool key --window " + window + " " + keys + " 2>/dev/null");
+        capture("xdotool keyup " + keys + " 2>/dev/null");
     }
 
     bool exited() {
