@@ -31,12 +31,17 @@ if $sanitize; then
   drivers=$(ls /usr/lib/*/dri/swrast_dri.so /usr/lib*/dri/swrast_dri.so 2>/dev/null | paste -sd: || true)
   export GLIMMERWICK_KEEP_LOADED=$drivers
   export ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:check_initialization_order=1
-  export LSAN_OPTIONS=suppressions=$sanitizer/lsan.supp:print_suppressions=0
+  # use_tls=0: the GCC 12 runtime guesses where a library's dynamic thread-local block lies from
+  # the bytes before it, and now and then guesses a wild range that its tracer then crashes on
+  # ("Tracer caught signal 11" in ScanRangeForPointers, after the test itself passed). Not
+  # scanning thread-local storage can only report more, never hide a leak: our code keeps
+  # nothing there, and what the dynamic linker keeps there is named in lsan.supp.
+  export LSAN_OPTIONS=suppressions=$sanitizer/lsan.supp:print_suppressions=0:use_tls=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   launcher=(env "LD_PRELOAD=$PWD/$build/keep_gl_driver.so")
-  # LeakSanitizer's own tracer now and then crashes while the OpenGL driver's and D-Bus's threads
-  # wind down at exit ("Tracer caught signal 11"), which says nothing about our code. A test that
-  # fails gets one more run; a real finding fails both.
+  # The sanitized suite runs two to three times slower on a shared two-core machine; a test that
+  # fails gets one more run, so only what fails twice fails the run. A sanitizer finding stops
+  # the process with its report on the first run, which stays in the log either way.
   retry=(--repeat until-pass:2)
 fi
 
