@@ -198,13 +198,24 @@ INSTANTIATE_TEST_SUITE_P(
                     RotationCase{"SwitchedOnAfter100Draws", 100, 50.5, 70.7, 80.8}),
     [](const testing::TestParamInfo<RotationCase>& info) { return info.param.label; });
 
+GLint boundTexture() {
+    GLint name = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+    return name;
+}
+
 // Angles advance on every draw of a model that is not rotating and drop back to exactly 0 at
-// the draw that reaches or passes a full turn; the caller's matrix comes back unchanged.
+// the draw that reaches or passes a full turn; the caller's matrix comes back unchanged. The
+// model has no faces, which changes none of that, nor the binding of its texture.
 TEST(ModelDraw, AnglesAdvanceAndWrapOnEveryDraw) {
     TestWindow window;
     ASSERT_TRUE(window.ok());
     TempDir dir;
-    auto model = loadModel(dir, chunk(kMain, {}), kNoPicture, 5, 6, 7);
+    writeRgbPng(dir.file("grey.png"), 2, 2, std::vector<uint8_t>(2 * 2 * 3, 128));
+    auto model = loadModel(dir, chunk(kMain, {}), dir.file("grey.png"), 5, 6, 7);
+    ASSERT_EQ(model->faceCount, 0);
+    ASSERT_NE(model->ownTexture->glName, 0u);
+    glBindTexture(GL_TEXTURE_2D, 0);
 
     glTranslatef(1, 2, 3);
     glRotatef(30, 0, 1, 0);
@@ -214,6 +225,7 @@ TEST(ModelDraw, AnglesAdvanceAndWrapOnEveryDraw) {
     glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthBefore);
 
     model->draw();
+    EXPECT_EQ(GLuint(boundTexture()), model->ownTexture->glName);
     EXPECT_EQ(model->angleX, 0.5f);
     EXPECT_EQ(model->angleY, 0.7f);
     EXPECT_EQ(model->angleZ, 0.8f);
@@ -259,12 +271,6 @@ TEST(ModelDraw, OnlyOneSwitchesRotationOnAndNothingSwitchesItOff) {
         model->setRotating(value);
         EXPECT_TRUE(model->rotating) << value;
     }
-}
-
-GLint boundTexture() {
-    GLint name = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
-    return name;
 }
 
 // The lent texture is what the next draw binds and shows; the model destroys only its own, so

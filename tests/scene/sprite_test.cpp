@@ -177,6 +177,12 @@ TEST(SpriteDraw, MissingPictureStillDraws) {
     ASSERT_TRUE(window.ok());
     TempDir dir;
     Sprite sprite(dir.file("absent.png").c_str(), 2.0f, 2.0f, 0.0f, 0.0f, -5.0f, 0, 0.0f, 0.0f);
+    // Another texture bound, so that only the sprite's own binding can leave 0 bound.
+    GLuint other = 0;
+    glGenTextures(1, &other);
+    glBindTexture(GL_TEXTURE_2D, other);
+    glColor4f(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     sprite.draw();
 
@@ -185,7 +191,10 @@ TEST(SpriteDraw, MissingPictureStillDraws) {
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(depth, 1);
     EXPECT_EQ(bound, 0);
+    // Texture 0 has no picture, so the quad shows in the current colour.
+    EXPECT_EQ(pixelAtPoint(window, 0.0f, 0.0f, -5.0f), kWhite);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glDeleteTextures(1, &other);
 }
 
 // --- State and motion need no OpenGL: the picture path does not exist. ---

@@ -199,6 +199,11 @@ const std::vector<DecodeCase> kDecodeCases = {
      std::vector<uint8_t>(16 * 8 * 3, 0)},
     {"NoPngInName", "picture.tga", nullptr, 256, 256, 24, Expect::Exact,
      std::vector<uint8_t>(196608, 0)},
+    // The name test is a plain, case-sensitive search for ".png" anywhere in the path.
+    {"PngInsideName", "picture.png.old", png(4, 4, kRgb4x4, options(PNG_COLOR_TYPE_RGB, 8)), 4, 4,
+     24, Expect::Exact, kRgb4x4},
+    {"UpperCasePngNotDecoded", "picture.PNG", png(4, 4, kRgb4x4, options(PNG_COLOR_TYPE_RGB, 8)),
+     256, 256, 24, Expect::Exact, std::vector<uint8_t>(196608, 0)},
     // Exactly 4 GiB: a 32-bit size would wrap to 0 and the row copy would overrun it.
     {"FourGibHeaderRefused", "wrap.png",
      bytes(headerOnlyPng(65536, 16384, PNG_COLOR_TYPE_RGB_ALPHA)), 0, 0, 0, Expect::Nothing,
@@ -213,7 +218,13 @@ const std::vector<DecodeCase> kDecodeCases = {
      0, 0, 0, Expect::Nothing, kNoBytes},
 };
 
-class TextureDecode : public testing::TestWithParam<DecodeCase> {};
+// Each test counts only its own requests, whatever ran before it in the same process.
+class CountsTextureNames : public testing::Test {
+protected:
+    void SetUp() override { textureNamesRequested = 0; }
+};
+
+class TextureDecode : public CountsTextureNames, public testing::WithParamInterface<DecodeCase> {};
 
 // No OpenGL context exists here, so no texture may ask OpenGL for a name.
 TEST_P(TextureDecode, BufferAndSizes) {
@@ -290,7 +301,7 @@ void PrintTo(const UploadCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class TextureUpload : public testing::TestWithParam<UploadCase> {};
+class TextureUpload : public CountsTextureNames, public testing::WithParamInterface<UploadCase> {};
 
 TEST_P(TextureUpload, FormatSizeAndTexels) {
     const UploadCase& c = GetParam();
@@ -339,7 +350,9 @@ INSTANTIATE_TEST_SUITE_P(Pictures, TextureUpload, testing::ValuesIn(kUploadCases
 
 // The configuration window decodes its pictures into a plain SDL surface, before any OpenGL
 // context exists.
-TEST(TextureUpload, NoNameUnderAPlainSdlWindow) {
+class TextureContext : public CountsTextureNames {};
+
+TEST_F(TextureContext, NoNameUnderAPlainSdlWindow) {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
     ASSERT_NE(SDL_SetVideoMode(384, 288, 24, SDL_SWSURFACE | SDL_NOFRAME), nullptr);
     TempDir dir;
@@ -352,6 +365,21 @@ TEST(TextureUpload, NoNameUnderAPlainSdlWindow) {
     ASSERT_NE(texture.pixels, nullptr);
     EXPECT_EQ(std::vector<uint8_t>(texture.pixels, texture.pixels + kRgb4x4.size()), kRgb4x4);
     SDL_Quit();
+}
+
+// A decode that fails inside the image data keeps its sizes and buffer, but is never uploaded.
+TEST_F(TextureContext, PictureCutShortIsNotUploaded) {
+    TestWindow window;
+    ASSERT_TRUE(window.ok());
+    TempDir dir;
+    writeFile(dir.file("cut.png"), truncatedPng());
+
+    Texture texture(dir.file("cut.png").c_str());
+
+    EXPECT_NE(texture.pixels, nullptr);
+    EXPECT_EQ(texture.width, 16u);
+    EXPECT_EQ(texture.glName, 0u);
+    EXPECT_EQ(textureNamesRequested, 0);
 }
 
 TEST(TextureUpload, FailedPictureBindsTheDefaultTexture) {
