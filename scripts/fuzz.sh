@@ -8,6 +8,7 @@ name=${1:?usage: scripts/fuzz.sh <name> [seconds]}
 seconds=${2:-60}
 shift $(( $# >= 2 ? 2 : 1 ))
 
+scripts/install-deps.sh check
 build=build-fuzz
 # Configured every time, so that a harness added since the last run is found.
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing the show need, skipping what is already there.
-# Usage: scripts/install-deps.sh [run|test|tools]
+# Usage: scripts/install-deps.sh [run|test|check|tools]
+#   run: build and show; test: the test suite; check: the suite plus the slower checks (fuzzing,
+#   valgrind's memory check); tools: the data generator.
 set -euo pipefail
 
 purpose=${1:-test}
@@ -9,10 +11,11 @@ packages=(g++ make cmake pkg-config libsdl1.2-compat-dev libgl-dev libglu1-mesa-
           libpng-dev libvorbis-dev libgl1-mesa-dri)
 case "$purpose" in
   run) packages+=(xvfb xauth ffmpeg) ;;
-  test) packages+=(libgtest-dev xvfb xauth xdotool imagemagick ffmpeg apitrace clang libclang-rt-14-dev
-                   vorbis-tools libx11-dev) ;;
+  test) packages+=(libgtest-dev xvfb xauth xdotool ffmpeg apitrace vorbis-tools libx11-dev) ;;
+  check) packages+=(libgtest-dev xvfb xauth xdotool ffmpeg apitrace vorbis-tools libx11-dev
+                    clang libclang-rt-14-dev valgrind imagemagick) ;;
   tools) packages+=(libfreetype-dev fonts-dejavu-core fonts-dejavu-extra) ;;
-  *) echo "install-deps.sh: unknown purpose '$purpose' (run, test or tools)" >&2; exit 2 ;;
+  *) echo "install-deps.sh: unknown purpose '$purpose' (run, test, check or tools)" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -32,6 +35,7 @@ else
   echo "install-deps.sh: need root or sudo to install: ${missing[*]}" >&2
   exit 1
 fi
-export DEBIAN_FRONTEND=noninteractive
+# Through env, since sudo resets the environment: no package may stop to ask a question.
 "${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"

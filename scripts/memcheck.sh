@@ -16,7 +16,7 @@ log=$build/memcheck.log
 program=$build/glimmerwick
 
 if [ "${MEMCHECK_INSIDE_X:-}" != 1 ]; then
-  scripts/install-deps.sh test
+  scripts/install-deps.sh check
   for tool in valgrind xdotool import; do
     if ! command -v "$tool" >/dev/null; then
       echo "memcheck.sh: $tool is missing (apt-get install valgrind xdotool imagemagick)" >&2

@@ -22,7 +22,11 @@ constexpr int kReadSigned = 1;
 // rest of it plays silent; the next buffer tries the stream again.
 constexpr int kMaxErrorsInARow = 8;
 
-const char* readErrorText(int code) {
+} // namespace
+
+VorbisMusic* VorbisMusic::instance = nullptr;
+
+const char* VorbisMusic::readErrorText(int code) {
     switch (code) {
     case OV_HOLE:
         return "OV_HOLE: Interruption of Data";
@@ -35,10 +39,6 @@ const char* readErrorText(int code) {
     }
 }
 
-} // namespace
-
-VorbisMusic* VorbisMusic::instance = nullptr;
-
 VorbisMusic::VorbisMusic(const char* path) {
     instance = this;
     std::memset(&vorbisFile, 0, sizeof vorbisFile);
@@ -46,9 +46,10 @@ VorbisMusic::VorbisMusic(const char* path) {
 
     FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
-        // Without its file the player has nothing to play; like its other failures, it says so
-        // and the show carries on silent.
-        std::cerr << "VorbisMusic\tERROR: couldn't open " << path << ": " << std::strerror(errno)
+        // Without its file the player has nothing to play; like its other set-up failures, it
+        // says so in their numbered form, before the ov_open line it comes before, and the show
+        // carries on silent.
+        std::cerr << "VorbisMusic:22\tERROR: couldn't open " << path << ": " << std::strerror(errno)
                   << std::endl;
         return;
     }

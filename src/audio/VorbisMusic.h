@@ -15,6 +15,8 @@ public:
     void play();
     static void audioCallback(void* userdata, Uint8* stream, int length);
     void fillBuffer(Uint8* buffer, int length);
+    // The text fillBuffer writes after "Error: " for a negative result of ov_read.
+    static const char* readErrorText(int code);
 
     // The player the callback feeds; SDL's user-data pointer is left null.
     static VorbisMusic* instance;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -321,8 +322,25 @@ TEST_F(VorbisMusicTest, MissingFileRunsSilentWithoutDevice) {
     }
     const std::vector<std::string> lines = capture.lines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("VorbisMusic", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0],
+              "VorbisMusic:22\tERROR: couldn't open " + path + ": " + std::strerror(ENOENT));
+}
+
+// Each decode error has its own text; any other negative result gets the catch-all.
+TEST(VorbisMusicErrors, TextForEachReadError) {
+    const struct {
+        int code;
+        const char* text;
+    } cases[] = {
+        {OV_HOLE, "OV_HOLE: Interruption of Data"},
+        {OV_EBADLINK, "OV_EBADLINK: Invalid Stream Section, or Link is Corrupt"},
+        {OV_EINVAL, "OV_EINVAL: Invalid argument"},
+        {OV_EREAD, "WTF?!"},
+        {OV_EFAULT, "WTF?!"},
+        {-1, "WTF?!"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(VorbisMusic::readErrorText(c.code), c.text) << c.code;
 }
 
 // A file that is not Ogg: the ov_open line, the file closed again, no device, silence.

@@ -149,7 +149,7 @@ void addExpectedLines(const ShowFile& file, Fault fault, bool music,
             lines.push_back({"fuckup, could not load model " + path, false, 1});
     } else if (music) {
         if (fault == Fault::Missing)
-            lines.push_back({"VorbisMusic\tERROR: couldn't open " + path, true, 1});
+            lines.push_back({"VorbisMusic:22\tERROR: couldn't open " + path, true, 1});
         else if (fault == Fault::Garbage)
             lines.push_back({"VorbisMusic:24\tERROR: ov_open() failed", false, 1});
         else if (fault == Fault::Truncated)
