@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -148,7 +149,18 @@ TEST(FixedGlState, LeavesTheModelviewMatrixCurrentAndReset) {
 }
 
 TEST(DemoWithoutDisplay, ReportsTheFailureAndOpensNothing) {
-    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    // Restored on the way out, so that later tests in the same process still get a window.
+    struct DriverOverride {
+        const char* old = std::getenv("SDL_VIDEODRIVER");
+        std::string saved = old != nullptr ? old : "";
+        DriverOverride() { setenv("SDL_VIDEODRIVER", "no-such-driver", 1); }
+        ~DriverOverride() {
+            if (old != nullptr)
+                setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+            else
+                unsetenv("SDL_VIDEODRIVER");
+        }
+    } driver;
     Settings settings = windowed(640, 480);
     StderrCapture stderrText;
     {

@@ -71,6 +71,8 @@ protected:
         demo->tickSource = testClock;
         demo->load();
         ASSERT_EQ(demo->startTicks, kLoadEnd);
+        // Seven loading redraws in all, one in construction and six in load, each one bar step.
+        ASSERT_NEAR(demo->progress, 0.794f, 1e-4);
         drainEvents();
     }
 

@@ -530,14 +530,110 @@ protected:
     int exitStatus = -1;
 };
 
-TEST_F(RealProgram, WithoutDisplayExitsWithOneLine) {
-    start({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}});
-    ASSERT_TRUE(waitForExit()) << "hangs without a display";
-    const std::string text = readStderr();
+// Where no window can be shown, the program ends at once with status 1 and says why in one line.
+struct StartupFailure {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> changes;
+    const char* line; // the whole of standard error
+};
+
+void PrintTo(const StartupFailure& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const StartupFailure kStartupFailures[] = {
+    {"NoDisplay",
+     {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}},
+     "Glimmerwick: no display to show the show on (DISPLAY is not set)\n"},
+    // SDL would run on without a screen: nothing would ever be seen (its offscreen driver goes
+    // the same way).
+    {"DummyVideoDriver",
+     {{"SDL_VIDEODRIVER", "dummy"}},
+     "Glimmerwick: no display to show the show on (SDL chose its dummy driver)\n"},
+    // The dialog's own window fails.
+    {"X11DriverWithoutDisplay",
+     {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}},
+     "major fuckup\n"},
+};
+
+class RealProgramStartup : public RealProgram,
+                           public ::testing::WithParamInterface<StartupFailure> {};
+
+TEST_P(RealProgramStartup, ExitsOneWithItsLine) {
+    start(GetParam().changes);
+    ASSERT_TRUE(waitForExit()) << "hangs";
     EXPECT_EQ(exitStatus, 1);
-    ASSERT_FALSE(text.empty());
-    EXPECT_EQ(text.find('\n'), text.size() - 1) << "not exactly one line:\n" << text;
-    EXPECT_NE(text.find("display"), std::string::npos) << text;
+    EXPECT_EQ(readStderr(), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, RealProgramStartup, ::testing::ValuesIn(kStartupFailures),
+                         [](const ::testing::TestParamInfo<StartupFailure>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// An X server of its own without OpenGL (GLX): the dialog works, the show's window cannot open.
+class ServerWithoutGlx {
+public:
+    ServerWithoutGlx() {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        char* argv[] = {const_cast<char*>("Xvfb"),     const_cast<char*>("-displayfd"),
+                        const_cast<char*>("3"),        const_cast<char*>("-extension"),
+                        const_cast<char*>("GLX"),      const_cast<char*>("-screen"),
+                        const_cast<char*>("0"),        const_cast<char*>("1024x768x24"),
+                        const_cast<char*>("-noreset"), nullptr};
+        const int result = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (result != 0) {
+            pid = -1;
+            close(fds[0]);
+            return;
+        }
+        // The server writes its display number once it accepts connections.
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (!number.empty())
+            display = ":" + number;
+    }
+    ~ServerWithoutGlx() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    std::string display;
+
+private:
+    pid_t pid = -1;
+};
+
+TEST_F(RealProgram, ShowWindowWithoutOpenGlExitsOneWithItsLine) {
+    ServerWithoutGlx server;
+    ASSERT_NE(server.display, "") << "Xvfb did not start";
+    // xdotool, started from here, must talk to the same server.
+    const std::string previous = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
+    setenv("DISPLAY", server.display.c_str(), 1);
+    start({{"WAYLAND_DISPLAY", ""}});
+    const std::string dialog = waitForWindow();
+    if (!dialog.empty())
+        press(dialog, "Return");
+    const bool ended = waitForExit();
+    setenv("DISPLAY", previous.c_str(), 1);
+    ASSERT_NE(dialog, "") << "no dialog window; standard error:\n" << readStderr();
+    ASSERT_TRUE(ended) << "still running";
+    EXPECT_EQ(exitStatus, 1);
+    EXPECT_EQ(readStderr(),
+              " Glimmerwick: could not open a 640x480 window: GLX is not supported\n");
 }
 
 TEST_F(RealProgram, WithoutAudioDevicePlaysSilentAndExitsZero) {
