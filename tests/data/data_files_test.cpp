@@ -7,8 +7,11 @@
 #include <vorbis/vorbisfile.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -76,19 +79,88 @@ const PictureCase kPictures[] = {
 
 INSTANTIATE_TEST_SUITE_P(Data, ShowPicture, ::testing::ValuesIn(kPictures));
 
-// The widget pictures' corners show the window behind them.
-TEST(ShowPictures, WidgetCornersAreTransparent) {
-    for (const char* path :
-         {"data/checkbox_selected.png", "data/checkbox_unselected.png",
-          "data/radio_button_selected.png", "data/radio_button_unselected.png"}) {
-        Texture picture(path);
-        ASSERT_NE(picture.pixels, nullptr) << path;
-        ASSERT_EQ(picture.bitsPerPixel, 32) << path;
-        const uint32_t last = picture.width - 1;
-        for (uint32_t x : {0u, last})
-            for (uint32_t y : {0u, last})
-                EXPECT_EQ(picture.pixels[(y * picture.width + x) * 4 + 3], 0)
-                    << path << " corner " << x << "," << y;
+// Pictures drawn over something else let it show at their corners: the widgets over the
+// dialog's background (exactly transparent), the title cards and credits over the scene (a
+// faint glow of a few levels may reach the edge, which no one can see).
+TEST(ShowPictures, CornersLetWhatIsBehindShow) {
+    const struct {
+        const char* path;
+        int maxAlpha;
+    } cases[] = {
+        {"data/checkbox_selected.png", 0},
+        {"data/checkbox_unselected.png", 0},
+        {"data/radio_button_selected.png", 0},
+        {"data/radio_button_unselected.png", 0},
+        {"data/glimmerwick.png", 8},
+        {"data/presents.png", 8},
+        {"data/tallow.png", 8},
+        {"data/credit.png", 8},
+    };
+    for (const auto& c : cases) {
+        Texture picture(c.path);
+        ASSERT_NE(picture.pixels, nullptr) << c.path;
+        ASSERT_EQ(picture.bitsPerPixel, 32) << c.path;
+        for (uint32_t x : {0u, picture.width - 1})
+            for (uint32_t y : {0u, picture.height - 1})
+                EXPECT_LE(picture.pixels[(size_t(y) * picture.width + x) * 4 + 3], c.maxAlpha)
+                    << c.path << " corner " << x << "," << y;
+    }
+}
+
+// The lists as the file declares them, found through the chunks' own lengths (unlike the
+// show's flat walk), so that a list the reader had to cut or a face it had to drop shows.
+struct DeclaredLists {
+    int vertexLists = 0, faceLists = 0, mappingLists = 0;
+    uint32_t vertices = 0, faces = 0, mappings = 0;
+    bool wellFormed = true;
+};
+
+void walkChunks(const std::vector<uint8_t>& bytes, size_t begin, size_t end, DeclaredLists& out) {
+    auto u16 = [&](size_t at) { return uint32_t(bytes[at] | bytes[at + 1] << 8); };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    for (size_t at = begin; at < end;) {
+        if (end - at < 6) {
+            out.wellFormed = false;
+            return;
+        }
+        const uint32_t id = u16(at), length = u32(at + 2);
+        if (length < 6 || length > end - at) {
+            out.wellFormed = false;
+            return;
+        }
+        const size_t body = at + 6, next = at + length;
+        switch (id) {
+        case 0x4D4D: // main
+        case 0x3D3D: // editor
+        case 0x4100: // triangle mesh
+            walkChunks(bytes, body, next, out);
+            break;
+        case 0x4000: { // object: a zero-ended name, then its sub-chunks
+            size_t name = body;
+            while (name < next && bytes[name] != 0)
+                ++name;
+            walkChunks(bytes, name + 1, next, out);
+            break;
+        }
+        case 0x4110:
+            ++out.vertexLists;
+            out.vertices = u16(body);
+            out.wellFormed = out.wellFormed && length == 8 + 12 * out.vertices;
+            break;
+        case 0x4120:
+            ++out.faceLists;
+            out.faces = u16(body);
+            out.wellFormed = out.wellFormed && length >= 8 + 8 * out.faces;
+            break;
+        case 0x4140:
+            ++out.mappingLists;
+            out.mappings = u16(body);
+            out.wellFormed = out.wellFormed && length == 8 + 8 * out.mappings;
+            break;
+        default:
+            break;
+        }
+        at = next;
     }
 }
 
@@ -102,8 +174,22 @@ TEST_P(ShowMesh, ReadsWithinTheListsAndItsOwnVertices) {
     readThreeDs(file.get(), *model);
     EXPECT_GT(model->vertexCount, 2u);
     EXPECT_GT(model->faceCount, 0);
-    EXPECT_LE(model->vertexCount, uint32_t(Model::kMaxListEntries));
-    EXPECT_LE(model->faceCount, Model::kMaxListEntries);
+
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    DeclaredLists declared;
+    walkChunks(bytes, 0, bytes.size(), declared);
+    EXPECT_TRUE(declared.wellFormed) << path;
+    // One mesh: one list of each kind, every entry kept, one texture coordinate a vertex.
+    EXPECT_EQ(declared.vertexLists, 1);
+    EXPECT_EQ(declared.faceLists, 1);
+    EXPECT_EQ(declared.mappingLists, 1);
+    EXPECT_LE(declared.vertices, uint32_t(Model::kMaxListEntries));
+    EXPECT_LE(declared.faces, uint32_t(Model::kMaxListEntries));
+    EXPECT_EQ(model->vertexCount, declared.vertices);
+    EXPECT_EQ(uint32_t(model->faceCount), declared.faces) << "faces dropped by the reader";
+    EXPECT_EQ(declared.mappings, declared.vertices);
     for (int32_t face = 0; face < model->faceCount; ++face)
         for (uint32_t corner : model->faces[face])
             ASSERT_LT(corner, model->vertexCount) << path << " face " << face;

@@ -6,19 +6,43 @@
 #include <filesystem>
 #include <string>
 
+namespace {
+
+const char* const kUsage = "usage: glimmerwick-datagen [--only pictures|world|music] [outDir]\n";
+
+// A mistyped argument must not pass for a run that wrote nothing, or wrote somewhere else.
+int usageError(const std::string& what) {
+    std::fprintf(stderr, "glimmerwick-datagen: %s\n%s", what.c_str(), kUsage);
+    return 1;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     std::string outDir = "data";
+    bool outDirGiven = false;
     std::string only;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
-            only = argv[++i];
-        } else if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf(
-                "usage: glimmerwick-datagen [--only pictures|world|music] [outDir]\n"
-                "Writes the show's pictures, meshes and music into outDir (default data).\n");
+        const std::string argument = argv[i];
+        if (argument == "--help") {
+            std::printf("%sWrites the show's pictures, meshes and music into outDir (default "
+                        "data).\n",
+                        kUsage);
             return 0;
+        } else if (argument == "--only") {
+            if (i + 1 == argc)
+                return usageError("--only needs pictures, world or music");
+            only = argv[++i];
+            if (only != "pictures" && only != "world" && only != "music")
+                return usageError("--only needs pictures, world or music, not '" + only + "'");
+        } else if (argument.empty() || argument[0] == '-') {
+            return usageError("unknown option '" + argument + "'");
+        } else if (outDirGiven) {
+            return usageError("one output folder only, not both '" + outDir + "' and '" + argument +
+                              "'");
         } else {
-            outDir = argv[i];
+            outDir = argument;
+            outDirGiven = true;
         }
     }
     std::error_code error;
