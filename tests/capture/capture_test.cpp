@@ -8,8 +8,12 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -221,6 +225,56 @@ std::map<std::string, std::string> probe(const std::string& file, const char* st
     return values;
 }
 
+// Signed 16-bit stereo samples at 44.1 kHz of the first `seconds` of a file's sound, as ffmpeg
+// decodes it.
+std::vector<int16_t> decodedSound(const std::string& file, double seconds) {
+    const std::string raw = commandOutput("ffmpeg -v error -i " + quoted(file) + " -map 0:a:0 -t " +
+                                          std::to_string(seconds) + " -f s16le -ac 2 -ar 44100 -");
+    std::vector<int16_t> samples(raw.size() / 2);
+    std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+    return samples;
+}
+
+// How closely `copy` follows `reference` sample for sample from the first, in dB: a lossy
+// re-encoding stays well above 15, a copy shifted by a fraction of a second or silent near 0.
+double matchDb(const std::vector<int16_t>& reference, const std::vector<int16_t>& copy) {
+    const size_t count = std::min(reference.size(), copy.size());
+    double signal = 0, noise = 0;
+    for (size_t i = 0; i < count; ++i) {
+        signal += double(reference[i]) * reference[i];
+        noise += (double(reference[i]) - copy[i]) * (double(reference[i]) - copy[i]);
+    }
+    return 10 * std::log10(signal / std::max(noise, 1.0));
+}
+
+struct Rgb {
+    double r, g, b;
+};
+
+// The mean colour of rows [top, bottom) of picture number `frame` of a video.
+Rgb meanColour(const std::string& file, int frame, int width, int height, int top, int bottom) {
+    const std::string raw =
+        commandOutput("ffmpeg -v error -i " + quoted(file) + " -vf 'select=eq(n\\," +
+                      std::to_string(frame) + ")' -vframes 1 -f rawvideo -pix_fmt rgb24 -");
+    Rgb sum{0, 0, 0};
+    if (raw.size() != size_t(width) * height * 3)
+        return sum;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t at = (size_t(y) * width + x) * 3;
+            sum.r += uint8_t(raw[at]);
+            sum.g += uint8_t(raw[at + 1]);
+            sum.b += uint8_t(raw[at + 2]);
+        }
+    const double pixels = double(width) * (bottom - top);
+    return {sum.r / pixels, sum.g / pixels, sum.b / pixels};
+}
+
+// An ffmpeg of the user's own: notes that it ran, then hands over to the real one.
+constexpr char kFfmpegWrapper[] = "#!/bin/sh\n"
+                                  "touch \"$(dirname \"$0\")/wrapper-ran\"\n"
+                                  "exec ffmpeg \"$@\"\n";
+
 TEST(CaptureRun, ShortCapturesHoldTheAskedSizeCodecsAndLength) {
     struct Case {
         std::vector<std::string> args;
@@ -273,15 +327,26 @@ TEST(CaptureRun, ShortCapturesHoldTheAskedSizeCodecsAndLength) {
         const std::string format = commandOutput(
             "ffprobe -v error -show_entries format=duration -of csv=p=0 " + quoted(file));
         EXPECT_NEAR(std::atof(format.c_str()), c.seconds, 0.03) << c.name;
+
+        if (c.seconds < 29.0)
+            continue;
+        // The whole show: its soundtrack from the first sample, and its pictures upright (at
+        // 3 s the dusk sky above, the sand below).
+        EXPECT_GT(matchDb(decodedSound("data/music.ogg", 14), decodedSound(file, 14)), 15.0);
+        const Rgb sky = meanColour(file, 3, 640, 480, 0, 96);
+        const Rgb sand = meanColour(file, 3, 640, 480, 384, 480);
+        EXPECT_GT(sky.b, sky.r + 10) << "sky " << sky.r << "," << sky.g << "," << sky.b;
+        EXPECT_GT(sand.r, sand.b + 30) << "sand " << sand.r << "," << sand.g << "," << sand.b;
     }
 }
 
+// The whole show, twice, at two frames a second: every scene, the statue's flicker included.
 TEST(CaptureRun, TwoCapturesAreTheSameFrameForFrameAndByteForByte) {
     TempDir dir;
     const std::string first = dir.file("first.mkv");
     const std::string second = dir.file("second.mkv");
     for (const std::string& file : {first, second}) {
-        const ToolRun run = runCapture(dir, {"--frames", "8", "--fps", "10", "-o", file});
+        const ToolRun run = runCapture(dir, {"--fps", "2", "-o", file});
         ASSERT_EQ(run.status, 0) << run.errors;
     }
     const std::string firstFrames =
@@ -290,15 +355,15 @@ TEST(CaptureRun, TwoCapturesAreTheSameFrameForFrameAndByteForByte) {
         commandOutput("ffmpeg -v error -i " + quoted(second) + " -map 0:v -f framemd5 -");
     EXPECT_EQ(firstFrames, secondFrames);
     EXPECT_EQ(readFile(first), readFile(second));
-    // Frames at 0.1 s steps move the camera: they are not all one picture.
+    // Frames half a second apart move the camera: they are not all one picture.
     std::vector<std::string> hashes;
     std::istringstream lines(firstFrames);
     std::string line;
     while (std::getline(lines, line))
         if (!line.empty() && line[0] != '#')
             hashes.push_back(line.substr(line.rfind(',') + 1));
-    ASSERT_EQ(hashes.size(), 8u);
-    EXPECT_NE(hashes.front(), hashes.back());
+    ASSERT_EQ(hashes.size(), 58u);
+    EXPECT_NE(hashes[0], hashes[1]);
 }
 
 TEST(CaptureRun, FailuresExitWithTheirReason) {
@@ -332,6 +397,45 @@ TEST(CaptureRun, FailuresExitWithTheirReason) {
     }
     for (const char* name : {"f.mkv", "h.mkv"})
         EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
+}
+
+// What the user already has is never lost: a failing ffmpeg or an interrupt leaves an existing
+// output file as it was, and an ffmpeg named by a relative path is the one that runs.
+TEST(CaptureRun, LeavesTheUsersFilesAlone) {
+    TempDir dir;
+    const std::string keep = dir.file("keep.mkv");
+    const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    writeFile(keep, earlier);
+
+    const ToolRun failed = runCapture(dir, {"--frames", "3", "--ffmpeg", "false", "-o", keep});
+    EXPECT_EQ(failed.status, 1) << failed.errors;
+    EXPECT_EQ(readFile(keep), earlier);
+
+    // SIGINT a few seconds into a whole capture at 60 frames a second, which takes far longer.
+    const ToolRun interrupted = runCapture(dir, {"-o", keep}, "timeout --preserve-status -s INT 4");
+    EXPECT_EQ(interrupted.status, 128 + SIGINT) << interrupted.errors;
+    EXPECT_NE(interrupted.errors.find("interrupted after"), std::string::npos)
+        << interrupted.errors;
+    EXPECT_EQ(readFile(keep), earlier);
+
+    const std::string wrapper = dir.file("my-ffmpeg");
+    writeFile(wrapper,
+              std::vector<uint8_t>(std::begin(kFfmpegWrapper), std::end(kFfmpegWrapper) - 1));
+    std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+    const ToolRun relative =
+        runCapture(dir, {"--frames", "2", "--ffmpeg", "./my-ffmpeg", "-o", keep},
+                   "cd " + quoted(dir.path()) + " &&");
+    EXPECT_EQ(relative.status, 0) << relative.errors;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("wrapper-ran")));
+    EXPECT_NE(readFile(keep), earlier);
+
+    // Only the files this test made: no half-written video left behind.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"keep.mkv", "my-ffmpeg", "stderr.txt", "wrapper-ran"}));
 }
 
 } // namespace

@@ -168,8 +168,10 @@ std::string captureUsage(const std::string& program) {
     return "Usage: " + program +
            " [options]\n"
            "Renders the Glimmerwick show frame by frame at a fixed frame rate and encodes it with\n"
-           "its soundtrack into a video file through ffmpeg. Needs a display (run under xvfb-run\n"
-           "when there is none) and the show's data/ folder.\n"
+           "its soundtrack into a video file through ffmpeg. Draws in a window on the display "
+           "(under\n"
+           "xvfb-run when there is none; scripts/capture.sh does that) and reads the show's "
+           "data/.\n"
            "\n"
            "Options:\n"
            "  -o, --output FILE    video file to write (default glimmerwick.mkv); the extension\n"
@@ -183,10 +185,13 @@ std::string captureUsage(const std::string& program) {
            "  -h, --help           show this help and exit\n"
            "\n"
            "Containers: .mkv holds h264 or vp9 with vorbis or opus; .mp4 holds h264 with opus;\n"
-           ".webm holds vp9 with vorbis or opus. An existing output file is replaced.\n"
+           ".webm holds vp9 with vorbis or opus. An existing output file is replaced once the new\n"
+           "video is complete.\n"
            "\n"
            "Exit status: 0 when the file was written, 1 when the capture failed (no window, no\n"
-           "data, ffmpeg missing or failing, stopped with Escape), 2 for bad arguments.\n";
+           "data, ffmpeg missing or failing, stopped with Escape), 2 for bad arguments, 128 plus\n"
+           "the signal's number when interrupted. A failed or interrupted capture leaves an\n"
+           "existing output file as it was.\n";
 }
 
 uint32_t captureFrameTime(uint32_t frame, int framesPerSecond) {

@@ -42,6 +42,12 @@ Uint32 readCaptureClock() {
     return captureClock;
 }
 
+// Set by SIGINT or SIGTERM: the capture stops between frames and cleans up after itself.
+volatile std::sig_atomic_t interruptedBy = 0;
+extern "C" void onInterrupt(int signal) {
+    interruptedBy = signal;
+}
+
 int fail(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
     return kExitFailed;
@@ -90,6 +96,14 @@ private:
     int lastTenth = -1;
 };
 
+// ffmpeg writes beside the output under a name of its own, which becomes the output only once
+// the video is whole: a failed or interrupted capture leaves whatever file was there before.
+// The extension stays last, since ffmpeg picks the container by it.
+fs::path partialPathFor(const fs::path& output) {
+    return output.parent_path() / ("." + output.stem().string() + "-" + std::to_string(getpid()) +
+                                   ".partial" + output.extension().string());
+}
+
 // Renders every frame into ffmpeg. Returns the exit status.
 int capture(const CaptureOptions& options, const fs::path& output, const fs::path& musicPath) {
     const uint32_t showFrames = captureFrameCount(options.framesPerSecond);
@@ -136,9 +150,12 @@ int capture(const CaptureOptions& options, const fs::path& output, const fs::pat
         pictureTaken = true;
     };
 
+    const fs::path partial = partialPathFor(output);
+    CaptureOptions toPartial = options;
+    toPartial.output = partial.string();
     FfmpegPipe ffmpeg;
     std::string error;
-    if (!ffmpeg.start(ffmpegCommand(options, musicPath.string(), frames), error)) {
+    if (!ffmpeg.start(ffmpegCommand(toPartial, musicPath.string(), frames), error)) {
         delete demo;
         return fail(error);
     }
@@ -147,7 +164,7 @@ int capture(const CaptureOptions& options, const fs::path& output, const fs::pat
     progress.show(0);
     uint32_t done = 0;
     bool ffmpegGone = false;
-    while (done < frames) {
+    while (done < frames && interruptedBy == 0) {
         captureClock = captureFrameTime(done, options.framesPerSecond);
         pictureTaken = false;
         demo->frame();
@@ -164,7 +181,7 @@ int capture(const CaptureOptions& options, const fs::path& output, const fs::pat
     // The frame after the last one captured must be the one that ends the show; otherwise the
     // show's length and the capture's idea of it have drifted apart.
     bool showEnded = true;
-    if (!ffmpegGone && done == showFrames) {
+    if (!ffmpegGone && interruptedBy == 0 && done == showFrames) {
         captureClock = captureFrameTime(done, options.framesPerSecond);
         pictureTaken = false;
         demo->frame();
@@ -174,23 +191,37 @@ int capture(const CaptureOptions& options, const fs::path& output, const fs::pat
 
     std::string messages;
     const int status = ffmpeg.finish(messages);
+    std::error_code ignored;
+    if (interruptedBy != 0) {
+        // ffmpeg, in the same process group, may have had the terminal's interrupt too.
+        fs::remove(partial, ignored);
+        fail("interrupted after " + std::to_string(done) + " of " + std::to_string(frames) +
+             " frames; no video was written");
+        return 128 + interruptedBy;
+    }
     if (!messages.empty())
         std::fputs(messages.c_str(), stderr);
     if (status != 0 || ffmpegGone) {
-        std::error_code ignored;
-        fs::remove(output, ignored); // a cut-off encode is no video
+        fs::remove(partial, ignored); // a cut-off encode is no video
         return fail("ffmpeg failed" +
                     (status > 0 ? " with exit status " + std::to_string(status)
                                 : std::string(status < 0 ? " (ended by a signal)" : "")) +
                     " after " + std::to_string(done) + " of " + std::to_string(frames) +
                     " frames; no video was written");
     }
+    std::error_code renamed;
+    fs::rename(partial, output, renamed);
+    if (renamed) {
+        fs::remove(partial, ignored);
+        return fail("cannot put the video in place as " + output.string() + ": " +
+                    renamed.message());
+    }
     if (!showEnded)
         return fail("the show did not end at " + std::to_string(kShowLengthMs) +
                     " ms as expected; the video is cut there");
     if (done < frames)
-        return fail("the show was stopped (Escape) after " + std::to_string(done) + " of " +
-                    std::to_string(frames) + " frames; " + output.string() +
+        return fail("the show stopped after " + std::to_string(done) + " of " +
+                    std::to_string(frames) + " frames (Escape in its window?); " + output.string() +
                     " holds only those (its sound runs on to the planned length)");
 
     std::fprintf(stderr, "%s: wrote %s: %u frames (%.3f s) at %dx%d, %d fps, %s with %s, in %s\n",
@@ -237,7 +268,8 @@ int main(int argc, char** argv) {
                         ? "ffmpeg was not found on PATH; install it (Debian: apt-get install "
                           "ffmpeg)"
                         : "the ffmpeg program " + options.ffmpeg + " was not found");
-    options.ffmpeg = ffmpegPath;
+    // Absolute, since a path found from here would no longer be found from the data folder.
+    options.ffmpeg = fs::absolute(ffmpegPath, error).string();
 
     fs::current_path(root, error);
     if (error)
@@ -245,5 +277,10 @@ int main(int argc, char** argv) {
 
     // A failing ffmpeg closes its end of the pipe: that must show as a failed write, not kill us.
     std::signal(SIGPIPE, SIG_IGN);
+    // SDL would turn an interrupt into a window-close request, which the show does not heed;
+    // the capture handles them itself, between frames.
+    setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
     return capture(options, output, musicPath);
 }
