@@ -690,6 +690,20 @@ void expectTerrainAndSky(const Shot& shot, const References& refs) {
         EXPECT_NEAR(seen[c] / seenSum, sand[c] / sandSum, 0.05) << "share of channel " << c;
     EXPECT_GT(seenSum / sandSum, 0.6);
     EXPECT_LT(seenSum / sandSum, 1.6);
+
+    // No card yet: the first one comes at 5 s.
+    const struct {
+        const Image& card;
+        Placement placement;
+        const char* name;
+    } cards[] = {{refs.logo, kLogoPlacement, "logo card"},
+                 {refs.presents, kPresentsPlacement, "presents card"},
+                 {refs.title, kTitlePlacement, "title card"}};
+    for (const auto& c : cards) {
+        const Match card =
+            noted(c.name, matchOpaque(shot.image, c.card, c.placement, wholeOf(shot.image)));
+        EXPECT_LT(card.fraction(), 0.3) << c.name << " before its time: " << describe(card);
+    }
 }
 
 void expectCard(const Shot& shot, const Image& card, const Placement& placement,
