@@ -149,18 +149,7 @@ TEST(FixedGlState, LeavesTheModelviewMatrixCurrentAndReset) {
 }
 
 TEST(DemoWithoutDisplay, ReportsTheFailureAndOpensNothing) {
-    // Restored on the way out, so that later tests in the same process still get a window.
-    struct DriverOverride {
-        const char* old = std::getenv("SDL_VIDEODRIVER");
-        std::string saved = old != nullptr ? old : "";
-        DriverOverride() { setenv("SDL_VIDEODRIVER", "no-such-driver", 1); }
-        ~DriverOverride() {
-            if (old != nullptr)
-                setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
-            else
-                unsetenv("SDL_VIDEODRIVER");
-        }
-    } driver;
+    const ScopedVariable driver("SDL_VIDEODRIVER", "no-such-driver");
     Settings settings = windowed(640, 480);
     StderrCapture stderrText;
     {

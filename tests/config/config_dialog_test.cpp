@@ -157,12 +157,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, DialogEvents, ::testing::ValuesIn(kCases),
 class DialogWindow : public DialogFixture {};
 
 TEST_F(DialogWindow, WindowThatCannotBeOpenedEndsWithoutARecord) {
-    ASSERT_EQ(setenv("SDL_VIDEODRIVER", "no-such-driver", 1), 0);
-    StderrCapture capture;
-    dialog = new ConfigDialog();
-    Settings* result = dialog->run();
-    const std::string written = capture.finish();
-    unsetenv("SDL_VIDEODRIVER");
+    std::string written;
+    Settings* result = nullptr;
+    {
+        const ScopedVariable driver("SDL_VIDEODRIVER", "no-such-driver");
+        StderrCapture capture;
+        dialog = new ConfigDialog();
+        result = dialog->run();
+        written = capture.finish();
+    }
 
     EXPECT_EQ(dialog->screen, nullptr);
     EXPECT_EQ(result, nullptr);

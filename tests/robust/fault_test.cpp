@@ -621,14 +621,12 @@ TEST_F(RealProgram, ShowWindowWithoutOpenGlExitsOneWithItsLine) {
     ServerWithoutGlx server;
     ASSERT_NE(server.display, "") << "Xvfb did not start";
     // xdotool, started from here, must talk to the same server.
-    const std::string previous = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
-    setenv("DISPLAY", server.display.c_str(), 1);
+    const ScopedVariable display("DISPLAY", server.display);
     start({{"WAYLAND_DISPLAY", ""}});
     const std::string dialog = waitForWindow();
     if (!dialog.empty())
         press(dialog, "Return");
     const bool ended = waitForExit();
-    setenv("DISPLAY", previous.c_str(), 1);
     ASSERT_NE(dialog, "") << "no dialog window; standard error:\n" << readStderr();
     ASSERT_TRUE(ended) << "still running";
     EXPECT_EQ(exitStatus, 1);

@@ -45,6 +45,20 @@ uint32_t TestWindow::pixelAt(int x, int y) const {
     return (uint32_t(rgba[0]) << 16) | (uint32_t(rgba[1]) << 8) | rgba[2];
 }
 
+ScopedVariable::ScopedVariable(const char* variable, const std::string& value) : name(variable) {
+    const char* old = std::getenv(variable);
+    hadValue = old != nullptr;
+    oldValue = hadValue ? old : "";
+    setenv(variable, value.c_str(), 1);
+}
+
+ScopedVariable::~ScopedVariable() {
+    if (hadValue)
+        setenv(name.c_str(), oldValue.c_str(), 1);
+    else
+        unsetenv(name.c_str());
+}
+
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "glimmerwick-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)

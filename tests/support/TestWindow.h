@@ -45,5 +45,21 @@ private:
     std::string dir;
 };
 
+// Sets an environment variable for as long as the object lives, then puts back what was there
+// (or removes it), so that later tests in the same process see the environment they started
+// with.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    std::string name;
+    bool hadValue;
+    std::string oldValue;
+};
+
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> readFile(const std::string& path);
