@@ -22,6 +22,7 @@
 // itself under xvfb-run.
 #include "show_process.h"
 
+#include "app/DataRoot.h"
 #include "app/Demo.h"
 #include "app/Settings.h"
 #include "model/Model.h"
@@ -49,6 +50,10 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#ifndef GLIMMERWICK_SOURCE_ROOT
+#define GLIMMERWICK_SOURCE_ROOT ""
+#endif
 
 namespace {
 
@@ -204,25 +209,6 @@ std::string loadAverage() {
     std::string one, five, fifteen;
     file >> one >> five >> fifteen;
     return one + " " + five + " " + fifteen;
-}
-
-// The show reads "data/..." from the current folder: this one if it holds the data, else the
-// nearest folder above the executable that does (a build folder sits in the source tree).
-bool enterDataRoot() {
-    std::error_code error;
-    if (fs::is_regular_file("data/loading.png", error))
-        return true;
-    fs::path folder = fs::read_symlink("/proc/self/exe", error);
-    if (error)
-        return false;
-    while (folder.has_parent_path() && folder != folder.parent_path()) {
-        folder = folder.parent_path();
-        if (fs::is_regular_file(folder / "data" / "loading.png", error)) {
-            fs::current_path(folder, error);
-            return !error;
-        }
-    }
-    return false;
 }
 
 // ---- the show's clock ---------------------------------------------------------------------
@@ -714,7 +700,7 @@ int childExperiments(int width, int height, int repeats) {
 int runChildMode(int argc, char** argv) {
     const std::string mode = argc > 2 ? argv[2] : "";
     auto number = [&](int index) { return index < argc ? std::atoi(argv[index]) : 0; };
-    if (!enterDataRoot()) {
+    if (enterDataRoot(GLIMMERWICK_SOURCE_ROOT).empty()) {
         std::fprintf(stderr, "show_bench: no data/ folder found\n");
         return 1;
     }
@@ -1225,7 +1211,7 @@ int main(int argc, char** argv) {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0')
         return restartUnderXvfb(argc, argv);
-    if (!enterDataRoot()) {
+    if (enterDataRoot(GLIMMERWICK_SOURCE_ROOT).empty()) {
         std::fprintf(stderr, "show_bench: no data/ folder with the show's files found\n");
         return 1;
     }

@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "app/DataRoot.h"
 #include "app/Demo.h"
 #include "app/Settings.h"
 #include "config/ConfigDialog.h"
@@ -9,40 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <string>
-#include <system_error>
-#include <vector>
-
-#ifndef GLIMMERWICK_INSTALLED_DATA_ROOT
-#define GLIMMERWICK_INSTALLED_DATA_ROOT ""
-#endif
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// The show names its files "data/..." relative to the current directory. When started from
-// elsewhere (a desktop menu, another folder), move to the first folder that holds a data/: the
-// current one, the executable's own, the installed share folder beside it, then the one this
-// build was installed to.
-void enterDataRoot() {
-    std::error_code error;
-    std::vector<fs::path> candidates = {fs::current_path(error)};
-    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        candidates.push_back(executable.parent_path());
-        candidates.push_back(executable.parent_path().parent_path() / "share" / "glimmerwick");
-    }
-    if (std::string(GLIMMERWICK_INSTALLED_DATA_ROOT).size() > 0)
-        candidates.push_back(GLIMMERWICK_INSTALLED_DATA_ROOT);
-    for (const fs::path& root : candidates) {
-        if (!root.empty() && fs::is_directory(root / "data", error)) {
-            fs::current_path(root, error);
-            return;
-        }
-    }
-}
 
 // Without a display SDL falls back to an off-screen window that nobody can see or answer, and
 // the dialog would wait for ever. Say so once and give up instead.
@@ -82,6 +51,8 @@ int runProgram() {
 #endif
     if (!displayAvailable())
         return 1;
+    // Started from elsewhere (a desktop menu, another folder), the show still finds its files; with
+    // none found it stays put and shows what it can.
     enterDataRoot();
 
     ConfigDialog* dialog = new ConfigDialog();

@@ -4,6 +4,7 @@
 #include "FfmpegPipe.h"
 #include "ProgressBar.h"
 
+#include "app/DataRoot.h"
 #include "app/Demo.h"
 #include "app/Settings.h"
 
@@ -22,9 +23,6 @@
 
 #ifndef GLIMMERWICK_SOURCE_ROOT
 #define GLIMMERWICK_SOURCE_ROOT ""
-#endif
-#ifndef GLIMMERWICK_INSTALLED_DATA_ROOT
-#define GLIMMERWICK_INSTALLED_DATA_ROOT ""
 #endif
 
 namespace {
@@ -51,19 +49,6 @@ extern "C" void onInterrupt(int signal) {
 int fail(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
     return kExitFailed;
-}
-
-// The show names its files "data/..." from the current directory: the current one when it holds
-// them, else the source tree this tool was built from, else the installed copy.
-fs::path findDataRoot() {
-    std::error_code error;
-    const fs::path candidates[] = {fs::current_path(error), GLIMMERWICK_SOURCE_ROOT,
-                                   GLIMMERWICK_INSTALLED_DATA_ROOT};
-    for (const fs::path& root : candidates) {
-        if (!root.empty() && fs::is_directory(root / "data", error))
-            return root;
-    }
-    return {};
 }
 
 class ProgressReport {
@@ -254,7 +239,8 @@ int main(int argc, char** argv) {
         return fail("cannot resolve " + options.output + ": " + error.message());
     options.output = output.string();
 
-    const fs::path root = findDataRoot();
+    // Run from its build tree, it finds the data in the sources it was built from.
+    const fs::path root = findDataRoot(GLIMMERWICK_SOURCE_ROOT);
     if (root.empty())
         return fail("no data/ folder found here or in " + std::string(GLIMMERWICK_SOURCE_ROOT) +
                     "; start it from the folder that holds the show's data/");
