@@ -1,21 +1,28 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing the show need, skipping what is already there.
-# Usage: scripts/install-deps.sh [run|test|check|tools]
-#   run: build and show; test: the test suite; check: the suite plus the slower checks (fuzzing,
-#   valgrind's memory check); tools: the data generator.
+# Usage: scripts/install-deps.sh [run|test|sanitize|check|tools|fresh-machine]
+#   run: build and show; test: the test suite; sanitize: the suite built with the sanitizers;
+#   check: the suite plus the slower checks (fuzzing, valgrind's memory check); tools: the data
+#   generator; fresh-machine: what scripts/fresh-machine.sh needs to make a new Debian root.
 set -euo pipefail
 
 purpose=${1:-test}
 
-packages=(g++ make cmake pkg-config libsdl1.2-compat-dev libgl-dev libglu1-mesa-dev
-          libpng-dev libvorbis-dev libgl1-mesa-dri)
+build=(g++ make cmake pkg-config libsdl1.2-compat-dev libgl-dev libglu1-mesa-dev
+       libpng-dev libvorbis-dev libgl1-mesa-dri)
+suite=(libgtest-dev xvfb xauth xdotool ffmpeg apitrace vorbis-tools libx11-dev)
 case "$purpose" in
-  run) packages+=(xvfb xauth ffmpeg) ;;
-  test) packages+=(libgtest-dev xvfb xauth xdotool ffmpeg apitrace vorbis-tools libx11-dev) ;;
-  check) packages+=(libgtest-dev xvfb xauth xdotool ffmpeg apitrace vorbis-tools libx11-dev
-                    clang libclang-rt-14-dev valgrind imagemagick) ;;
-  tools) packages+=(libfreetype-dev fonts-dejavu-core fonts-dejavu-extra) ;;
-  *) echo "install-deps.sh: unknown purpose '$purpose' (run, test, check or tools)" >&2; exit 2 ;;
+  run) packages=("${build[@]}" xvfb xauth ffmpeg) ;;
+  test) packages=("${build[@]}" "${suite[@]}") ;;
+  # The leaks that the dynamic linker keeps for itself are suppressed by its function names
+  # (tests/sanitizer/lsan.supp), and only the C library's detached debug symbols give the
+  # sanitizer those names; without them every test that opens a window reports a leak.
+  sanitize) packages=("${build[@]}" "${suite[@]}" libc6-dbg) ;;
+  check) packages=("${build[@]}" "${suite[@]}" clang libclang-rt-14-dev valgrind imagemagick) ;;
+  tools) packages=("${build[@]}" libfreetype-dev fonts-dejavu-core fonts-dejavu-extra) ;;
+  fresh-machine) packages=(debootstrap git) ;;
+  *) echo "install-deps.sh: unknown purpose '$purpose'" \
+          "(run, test, sanitize, check, tools or fresh-machine)" >&2; exit 2 ;;
 esac
 
 missing=()
