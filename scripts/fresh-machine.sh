@@ -71,9 +71,12 @@ start=$SECONDS
 echo "Making a minimal Debian 12 root in $root from $mirror"
 debootstrap --variant=minbase --include=git,ca-certificates bookworm "$root" "$mirror" \
   > "$work/debootstrap.log" 2>&1 || { tail -n 30 "$work/debootstrap.log" >&2; exit 1; }
-rm -f "$root/etc/apt/sources.list"
-cp /etc/apt/sources.list.d/*.sources "$root/etc/apt/sources.list.d/" 2>/dev/null ||
-  cp /etc/apt/sources.list "$root/etc/apt/sources.list"
+# Debian's own entries only (updates and security too, as a new machine has them), not the source
+# entries our other scripts add here.
+if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+  rm -f "$root/etc/apt/sources.list"
+  cp /etc/apt/sources.list.d/debian.sources "$root/etc/apt/sources.list.d/"
+fi
 cp /etc/resolv.conf /etc/hosts "$root/etc/"
 
 git clone -q --no-hardlinks "$checkout" "$root/root/glimmerwick"

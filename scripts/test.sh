@@ -2,6 +2,7 @@
 # Builds the show and its tests in build/ and runs the whole suite under a virtual X server.
 #   scripts/test.sh               the ordinary build
 #   scripts/test.sh --sanitize    the same suite built with AddressSanitizer and UBSan, in build-asan/
+# With CI set in the environment (as CI runs it), warnings are errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +13,13 @@ if [ "${1:-}" = "--sanitize" ]; then
   build=build-asan
   sanitize=true
   options+=(-DGLIMMERWICK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+fi
+
+# CI (which sets CI=true) builds with warnings as errors, so a new warning cannot land unseen.
+if [ -n "${CI:-}" ]; then
+  options+=(-DGLIMMERWICK_WERROR=ON)
+else
+  options+=(-DGLIMMERWICK_WERROR=OFF)
 fi
 
 if $sanitize; then scripts/install-deps.sh sanitize; else scripts/install-deps.sh test; fi
