@@ -2,6 +2,7 @@
 # Builds the show and its tests in build/ and runs the whole suite under a virtual X server.
 #   scripts/test.sh               the ordinary build
 #   scripts/test.sh --sanitize    the same suite built with AddressSanitizer and UBSan, in build-asan/
+# Further arguments go to ctest, e.g. scripts/test.sh --sanitize -R Texture.
 # With CI set in the environment (as CI runs it), warnings are errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +14,9 @@ if [ "${1:-}" = "--sanitize" ]; then
   build=build-asan
   sanitize=true
   options+=(-DGLIMMERWICK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  shift
 fi
+ctest_arguments=("$@")
 
 # CI (which sets CI=true) builds with warnings as errors, so a new warning cannot land unseen.
 if [ -n "${CI:-}" ]; then
@@ -67,7 +70,8 @@ fi
 # between clients, so no test races a restarting display.
 run_suite() {
   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-    "${launcher[@]}" ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
+    "${launcher[@]}" ctest --test-dir "$build" --output-on-failure -j"$(nproc)" \
+    "${ctest_arguments[@]}" "$@"
 }
 
 if ! $sanitize; then
