@@ -4,6 +4,7 @@
 
 #include "app/Fader.h"
 #include "app/GlState.h"
+#include "app/Timeline.h"
 #include "audio/VorbisMusic.h"
 #include "model/Model.h"
 #include "scene/Camera.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr Uint32 kSdlSubsystems = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO;
 constexpr const char* kWindowCaption = "Tallow - Glimmerwick";
-constexpr int32_t kShowLengthMs = 29000;
 
 // The loading bar: its left end is fixed, its right end is `progress`, which each redraw moves
 // one step toward its limit.
@@ -34,39 +34,6 @@ GLfloat barVertices[4][3];
 const GLfloat barTexCoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 // Bottom-left, bottom-right, top-right, top-left: counter-clockwise, so front-facing.
 const GLubyte barIndices[4] = {3, 2, 1, 0};
-
-// The script: each rule moves the scene counter on once its time has passed. A late frame may
-// pass several rules at once, which is why they are tested in order against the updated scene.
-struct SceneRule {
-    int32_t afterMs; // fires when elapsed is greater than this
-    uint32_t from;
-    uint32_t to;
-};
-constexpr SceneRule kSceneRules[] = {
-    {4999, 1, 2}, {6999, 2, 3}, {8999, 3, 4}, {10999, 4, 5}, {15499, 5, 6},
-};
-constexpr SceneRule kLateSceneRules[] = {
-    {19999, 6, 7},
-    // 98 closes the show: nothing is drawn. The schedule never produces 8, so the step from 8 to
-    // 9 (the fade from white) is never taken; it is kept so that the fade has its place.
-    {24999, 7, 98},
-    {25999, 8, 9},
-};
-constexpr uint32_t kStatueScene = 6;
-constexpr float kStatueEye[3] = {0.0f, 0.0f, 40.0f};
-
-// The statue's flicker: every frame inside a window hands the statue that texture. Nothing
-// restores its own texture afterwards.
-struct FlickerWindow {
-    int32_t afterMs; // elapsed greater than this...
-    int32_t untilMs; // ...and up to and including this
-    bool blue;
-};
-constexpr FlickerWindow kFlickerWindows[] = {
-    {16499, 16999, false}, {16999, 17499, true}, {17499, 17999, false}, {17999, 18499, true}};
-
-constexpr float kCardDepth = -5.86f;
-constexpr float kBackdropDepth = -65.86f;
 
 } // namespace
 
@@ -225,6 +192,7 @@ void Demo::frame() {
     glFinish();
     glFlush();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawn("clear");
     glLoadIdentity();
     glPushMatrix();
     camera->update(step);
@@ -237,25 +205,16 @@ void Demo::frame() {
 }
 
 void Demo::applyScriptRules(int32_t elapsed) {
-    for (const SceneRule& rule : kSceneRules) {
-        if (elapsed > rule.afterMs && scene == rule.from) {
-            scene = rule.to;
-            // The statue is seen from a fixed eye. The scene never returns to 5, so this
-            // happens once.
-            if (scene == kStatueScene) {
-                camera->setMotionKind(0);
-                camera->setEye(kStatueEye[0], kStatueEye[1], kStatueEye[2]);
-            }
-        }
+    const uint32_t before = scene;
+    scene = applySceneRules(kSceneRules, scene, elapsed);
+    // The statue is seen from a fixed eye. The scene never returns to it, so this happens once.
+    if (scene == kStatueScene && before != kStatueScene) {
+        camera->setMotionKind(0);
+        camera->setEye(kStatueEye[0], kStatueEye[1], kStatueEye[2]);
     }
-    for (const FlickerWindow& window : kFlickerWindows) {
-        if (elapsed > window.afterMs && elapsed <= window.untilMs)
-            statue->setTexture(window.blue ? blueTexture : whiteTexture);
-    }
-    for (const SceneRule& rule : kLateSceneRules) {
-        if (elapsed > rule.afterMs && scene == rule.from)
-            scene = rule.to;
-    }
+    if (const FlickerWindow* window = flickerAt(elapsed))
+        statue->setTexture(window->blue ? blueTexture : whiteTexture);
+    scene = applySceneRules(kLateSceneRules, scene, elapsed);
 }
 
 void Demo::present() {
@@ -264,16 +223,22 @@ void Demo::present() {
     SDL_GL_SwapBuffers();
 }
 
+void Demo::drawn(const char* part) {
+    if (afterDraw)
+        afterDraw(part);
+}
+
 void Demo::plainView() {
     glPopMatrix();
     glPushMatrix();
 }
 
 void Demo::drawScene(float step) {
-    auto drawCard = [](Sprite* card, float depth) {
+    auto drawCard = [this](Sprite* card, float depth, const char* part) {
         plainView();
         glTranslatef(0.0f, 0.0f, depth);
         card->draw();
+        drawn(part);
     };
 
     switch (scene) {
@@ -283,31 +248,36 @@ void Demo::drawScene(float step) {
     case 4:
     case 5:
         terrain->draw();
+        drawn("terrain");
         plainView();
         skybox->draw();
+        drawn("sky");
         if (scene == 2)
-            drawCard(logoSprite, kCardDepth);
+            drawCard(logoSprite, kCardDepth, "logo");
         else if (scene == 3)
-            drawCard(presentsSprite, kCardDepth);
+            drawCard(presentsSprite, kCardDepth, "presents");
         else if (scene == 4)
-            drawCard(titleSprite, kCardDepth);
+            drawCard(titleSprite, kCardDepth, "title");
         break;
     case 6:
         statue->draw();
-        drawCard(backdropSprite, kBackdropDepth);
+        drawn("statue");
+        drawCard(backdropSprite, kBackdropDepth, "backdrop");
         break;
     case 7:
         statue->draw();
-        drawCard(creditSprite, kCardDepth);
-        drawCard(backdropSprite, kBackdropDepth);
-        drawCard(bahSprite, kCardDepth);
+        drawn("statue");
+        drawCard(creditSprite, kCardDepth, "credits");
+        drawCard(backdropSprite, kBackdropDepth, "backdrop");
+        drawCard(bahSprite, kCardDepth, "bah");
         break;
     case 8:
     case 9:
-        drawCard(bahSprite, kCardDepth);
+        drawCard(bahSprite, kCardDepth, "bah");
         if (scene == 9) {
             fader->advance(step);
             fader->draw();
+            drawn("fade");
         }
         break;
     default:

@@ -66,6 +66,10 @@ public:
     // Called with each finished picture still in the back buffer, just before it is presented:
     // the only moment it can be read back.
     std::function<void()> beforePresent;
+    // Called in a frame after each of its parts is drawn (the clear, a mesh, the sky, a card, the
+    // fade) with the part's name, so that the benchmark can time the show's own drawing part by
+    // part.
+    std::function<void(const char* part)> afterDraw;
 
 private:
     void applyScriptRules(int32_t elapsed);
@@ -73,6 +77,7 @@ private:
     // Drops the camera's view: what follows is drawn fixed to the screen.
     static void plainView();
     void present();
+    void drawn(const char* part);
 
     bool videoReady = false;
 };

@@ -35,10 +35,10 @@ TEST(DataRoot, TriesTheCurrentFolderThenTheProgramsThenItsShareThenTheSourceTree
 TEST(DataRoot, TheFirstFolderThatHoldsADataFolderWins) {
     TempDir temp;
     const fs::path base = temp.path();
-    const fs::path none = base / "none";      // exists, no data/
-    const fs::path file = base / "file";      // data is a file, not a folder
-    const fs::path first = base / "first";    // holds data/
-    const fs::path second = base / "second";  // holds data/ too
+    const fs::path none = base / "none";     // exists, no data/
+    const fs::path file = base / "file";     // data is a file, not a folder
+    const fs::path first = base / "first";   // holds data/
+    const fs::path second = base / "second"; // holds data/ too
     fs::create_directories(none);
     fs::create_directories(file);
     { std::ofstream(file / "data") << "not a folder"; }

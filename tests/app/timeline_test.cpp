@@ -1,12 +1,14 @@
 // The show's timeline driven through the real frame: the clock is set by the test and events go
 // through SDL's own queue, on a real window under Xvfb.
 #include "app/Demo.h"
+#include "app/Timeline.h"
 #include "model/Model.h"
 #include "scene/Camera.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -236,6 +238,43 @@ TEST_F(ShowTimeline, ClosingSceneIsBlack) {
     ASSERT_FALSE(pixels.empty());
     for (size_t i = 0; i < pixels.size(); i += 4)
         ASSERT_EQ(pixels[i] | pixels[i + 1] | pixels[i + 2], 0) << "pixel " << i / 4;
+}
+
+// The capture tool and the benchmarks know the script only through sceneAt and flickerAt, and
+// the benchmark times the parts named by the draw hook: a walk through the whole show checks
+// both against what the real frame does.
+TEST_F(ShowTimeline, WhatTheScriptTellsOthersIsWhatTheFrameDraws) {
+    const std::map<uint32_t, std::vector<std::string>> drawsByScene = {
+        {1, {"clear", "terrain", "sky"}},
+        {2, {"clear", "terrain", "sky", "logo"}},
+        {3, {"clear", "terrain", "sky", "presents"}},
+        {4, {"clear", "terrain", "sky", "title"}},
+        {5, {"clear", "terrain", "sky"}},
+        {6, {"clear", "statue", "backdrop"}},
+        {7, {"clear", "statue", "credits", "backdrop", "bah"}},
+        {98, {"clear"}},
+    };
+    std::vector<std::string> parts;
+    demo->afterDraw = [&](const char* part) { parts.push_back(part); };
+    std::map<uint32_t, int> framesByScene;
+    for (int32_t elapsed = 0; elapsed < kShowLengthMs; elapsed += 50) {
+        const Texture* before = demo->statue->texture;
+        parts.clear();
+        frameAt(elapsed);
+        ASSERT_FALSE(demo->quit) << elapsed << " ms";
+        ASSERT_EQ(demo->scene, sceneAt(elapsed)) << elapsed << " ms";
+        const FlickerWindow* window = flickerAt(elapsed);
+        if (window != nullptr)
+            EXPECT_EQ(statueTexture(), window->blue ? "blue" : "white") << elapsed << " ms";
+        else
+            EXPECT_EQ(demo->statue->texture, before) << elapsed << " ms";
+        ASSERT_EQ(drawsByScene.count(demo->scene), 1u) << elapsed << " ms";
+        EXPECT_EQ(parts, drawsByScene.at(demo->scene)) << elapsed << " ms";
+        ++framesByScene[demo->scene];
+    }
+    EXPECT_EQ(framesByScene.size(), drawsByScene.size()) << "every scene was on screen";
+    frameAt(kShowLengthMs);
+    EXPECT_TRUE(demo->quit);
 }
 
 } // namespace

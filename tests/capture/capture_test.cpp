@@ -38,10 +38,11 @@ TEST(CaptureClock, FrameTimesFollowTheFrameGridRoundedDown) {
 TEST(CaptureClock, LastFrameIsTheLastOneBeforeTheShowEnds) {
     EXPECT_EQ(captureFrameCount(60), 1740u);
     EXPECT_EQ(captureFrameCount(25), 725u);
+    const uint32_t showLengthMs = kShowLengthMs;
     for (int fps = 1; fps <= kMaxFramesPerSecond; ++fps) {
         const uint32_t frames = captureFrameCount(fps);
-        EXPECT_LT(captureFrameTime(frames - 1, fps), kShowLengthMs) << fps << " fps";
-        EXPECT_GE(captureFrameTime(frames, fps), kShowLengthMs) << fps << " fps";
+        EXPECT_LT(captureFrameTime(frames - 1, fps), showLengthMs) << fps << " fps";
+        EXPECT_GE(captureFrameTime(frames, fps), showLengthMs) << fps << " fps";
     }
 }
 

@@ -2,12 +2,12 @@
 // and the ffmpeg command that turns raw frames and the soundtrack into a video file.
 #pragma once
 
+#include "app/Timeline.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// The show ends on the first frame that finds this many milliseconds elapsed since loading.
-constexpr uint32_t kShowLengthMs = 29000;
 constexpr int kMaxFramesPerSecond = 240;
 
 enum class VideoCodec { H264, Vp9 };
