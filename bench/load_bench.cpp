@@ -8,27 +8,18 @@
 #include "support/Statistics.h"
 
 #include "app/Demo.h"
+#include "app/ShowFiles.h"
 #include "model/Model.h"
 #include "scene/Texture.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
-
-// Every picture the show uploads, in its loading order, and its two meshes: the bare decode reads
-// exactly these.
-const std::vector<std::string> kPictures = {
-    "data/loading.png",     "data/white.png",     "data/skybox1.png", "data/skybox2.png",
-    "data/skybox3.png",     "data/skybox4.png",   "data/skybox5.png", "data/skybox6.png",
-    "data/glimmerwick.png", "data/presents.png",  "data/tallow.png",  "data/bah.png",
-    "data/backback.png",    "data/tingenmin.png", "data/blue.png",    "data/sand.png",
-    "data/credit.png",
-};
-const std::vector<std::string> kMeshes = {"data/medusa.3ds", "data/terrain.3ds"};
 
 // Construction and load of one show, the resident sizes after each, and the teardown.
 int childLoad(int width, int height, bool music) {
@@ -65,14 +56,14 @@ int childDecode(int repeats) {
         double pixelBytes = 0.0;
         const double processorStart = processorMs();
         const BenchClock::time_point start = BenchClock::now();
-        for (const std::string& path : kPictures) {
-            textures.push_back(new Texture(path.c_str()));
+        for (const char* path : kShowPictures) {
+            textures.push_back(new Texture(path));
             const Texture& texture = *textures.back();
             pixelBytes += double(texture.width) * texture.height * (texture.bitsPerPixel / 8);
         }
         // On the heap: a model's fixed lists are too large for a stack.
-        Model* statue = new Model(kMeshes[0].c_str(), "no picture", 0, 0, 0);
-        Model* terrain = new Model(kMeshes[1].c_str(), "no picture", 0, 0, 0);
+        Model* statue = new Model(kStatueMesh, "no picture", 0, 0, 0);
+        Model* terrain = new Model(kTerrainMesh, "no picture", 0, 0, 0);
         emitResult("decode_ms", millisecondsSince(start));
         emitResult("decode_cpu_ms", processorMs() - processorStart);
         if (repeat == 0) {
@@ -118,8 +109,8 @@ int main(int argc, char** argv) {
 
     std::printf("# Loading (%d runs each, every run in a fresh process)\n\n", repeats);
     printMachineLine();
-    std::vector<std::string> files = kPictures;
-    files.insert(files.end(), kMeshes.begin(), kMeshes.end());
+    std::vector<std::string> files(std::begin(kShowPictures), std::end(kShowPictures));
+    files.insert(files.end(), std::begin(kShowMeshes), std::end(kShowMeshes));
     for (const std::string& path : missingFiles(files))
         std::printf("WARNING: %s is missing; the figures are not the show's.\n", path.c_str());
 
@@ -132,9 +123,9 @@ int main(int argc, char** argv) {
     const double decodeCpuMs = median(decode.all("decode_cpu_ms"));
     std::printf("\nBare decode, no window: %zu pictures (%.1f MB of pixels) and 2 meshes (statue "
                 "%.0f faces, terrain %.0f faces): %.1f ms median, %.1f min; processor %.1f ms.\n\n",
-                kPictures.size(), decode.first("pixel_bytes") / 1.0e6, decode.first("statue_faces"),
-                decode.first("terrain_faces"), decodeMs, minimum(decode.all("decode_ms")),
-                decodeCpuMs);
+                std::size(kShowPictures), decode.first("pixel_bytes") / 1.0e6,
+                decode.first("statue_faces"), decode.first("terrain_faces"), decodeMs,
+                minimum(decode.all("decode_ms")), decodeCpuMs);
 
     std::printf("Wall ms as median / min; processor ms (all threads) as median.\n\n");
     std::printf("| window | music | construct | load | total | total / bare decode | processor "

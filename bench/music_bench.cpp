@@ -1,6 +1,7 @@
 // How long the music player takes to fill one audio buffer, against the time that buffer plays.
 // The callback decodes straight into SDL's buffer on the audio thread, so a fill slower than the
 // buffer's playing time is an audible gap.
+#include "app/ShowFiles.h"
 #include "audio/VorbisMusic.h"
 
 #include "support/OggEncoder.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int kBufferFrames = 4096;
 constexpr long kStreamSeconds = 20;
-constexpr const char* kShowMusic = "data/music.ogg";
 
 // Fills every whole buffer of the stream at `path` and prints the times. False when the player
 // could not open the stream, or when a buffer of a stream that is sound throughout came back
@@ -94,8 +94,8 @@ int main() {
 
     // The show's own soundtrack, when the benchmark runs from the repository root. It has quiet
     // passages, so a silent buffer there proves nothing.
-    if (std::filesystem::exists(kShowMusic))
-        ok = benchFill(kShowMusic, kShowMusic, false) && ok;
+    if (std::filesystem::exists(kMusic))
+        ok = benchFill(kMusic, kMusic, false) && ok;
 
     SDL_Quit();
     return ok ? 0 : 1;

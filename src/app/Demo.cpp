@@ -4,6 +4,7 @@
 
 #include "app/Fader.h"
 #include "app/GlState.h"
+#include "app/ShowFiles.h"
 #include "app/Timeline.h"
 #include "audio/VorbisMusic.h"
 #include "model/Model.h"
@@ -78,31 +79,31 @@ Demo::Demo(Settings* settings) : settings(settings) {
 
     setFixedGlState(width, height);
 
-    loadingSprite = new Sprite("data/loading.png", 8, 6, 0, 0, 0, 0, 0, 0);
-    whiteTexture = new Texture("data/white.png");
+    loadingSprite = new Sprite(kLoadingPicture, 8, 6, 0, 0, 0, 0, 0, 0);
+    whiteTexture = new Texture(kWhitePicture);
     drawLoadingScreen();
 }
 
 void Demo::load() {
     if (settings->music)
-        musicPlayer = new VorbisMusic("data/music.ogg");
+        musicPlayer = new VorbisMusic(kMusic);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     camera = new Camera(0, -20, -30, 5, 5);
     drawLoadingScreen();
 
     skybox = new Skybox();
-    titleSprite = new Sprite("data/glimmerwick.png", 12, 3, 0, 0, -2, 0, 0, 0);
-    presentsSprite = new Sprite("data/presents.png", 6, 1.5f, 0, 0, 0, 0, 0, 0);
-    logoSprite = new Sprite("data/tallow.png", 6, 1.5f, 0, 0, 0, 0, 0, 0);
-    bahSprite = new Sprite("data/bah.png", 8, 6, 0, 0, 0, 0, 0, 0);
-    backdropSprite = new Sprite("data/backback.png", 100, 75, 0, 0, 0, 0, 0, 0);
-    statue = new Model("data/medusa.3ds", "data/tingenmin.png", 0, -15, 5);
+    titleSprite = new Sprite(kTitlePicture, 12, 3, 0, 0, -2, 0, 0, 0);
+    presentsSprite = new Sprite(kPresentsPicture, 6, 1.5f, 0, 0, 0, 0, 0, 0);
+    logoSprite = new Sprite(kLogoPicture, 6, 1.5f, 0, 0, 0, 0, 0, 0);
+    bahSprite = new Sprite(kBahPicture, 8, 6, 0, 0, 0, 0, 0, 0);
+    backdropSprite = new Sprite(kBackdropPicture, 100, 75, 0, 0, 0, 0, 0, 0);
+    statue = new Model(kStatueMesh, kStatuePicture, 0, -15, 5);
     statue->setRotating(1);
     drawLoadingScreen();
 
-    blueTexture = new Texture("data/blue.png");
-    terrain = new Model("data/terrain.3ds", "data/sand.png", 20, -50, -100);
+    blueTexture = new Texture(kBluePicture);
+    terrain = new Model(kTerrainMesh, kTerrainPicture, 20, -50, -100);
     drawLoadingScreen();
     drawLoadingScreen();
 
@@ -110,7 +111,7 @@ void Demo::load() {
     drawLoadingScreen();
     drawLoadingScreen();
 
-    creditSprite = new Sprite("data/credit.png", 8, 6, 0, 0, 0, 0, 0, 0);
+    creditSprite = new Sprite(kCreditPicture, 8, 6, 0, 0, 0, 0, 0, 0);
     scene = 1;
     startTicks = tickSource();
     lastTicks = startTicks;

@@ -3,10 +3,6 @@
 #include "scene/Texture.h"
 
 namespace {
-constexpr const char* kFacePictures[6] = {
-    "data/skybox1.png", "data/skybox2.png", "data/skybox3.png",
-    "data/skybox4.png", "data/skybox5.png", "data/skybox6.png",
-};
 
 // One (s, t) pair per corner; a face reads only the pairs of its own corners. The first row of
 // a picture is at t = 0, so each table puts t = 0 on the edge that should appear at the top.
@@ -61,7 +57,7 @@ const GLfloat skyboxTexCoordsB[8][2] = {
 
 Skybox::Skybox() {
     for (int i = 0; i < 6; ++i)
-        faceTextures[i] = new Texture(kFacePictures[i]);
+        faceTextures[i] = new Texture(kSkyboxFacePictures[i]);
 }
 
 Skybox::~Skybox() {

@@ -5,6 +5,12 @@
 
 class Texture;
 
+// The six faces' pictures, in the order of faceTextures.
+inline constexpr const char* kSkyboxFacePictures[6] = {
+    "data/skybox1.png", "data/skybox2.png", "data/skybox3.png",
+    "data/skybox4.png", "data/skybox5.png", "data/skybox6.png",
+};
+
 // Shared, read-only drawing tables (exposed so that tests can check what draw leaves current).
 extern const GLfloat skyboxCorners[8][3];
 extern const GLfloat skyboxTexCoordsB[8][2];
