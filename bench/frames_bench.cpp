@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -130,10 +131,11 @@ void printCells(const std::map<std::string, ChildResult>& runs, const std::strin
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--child") == 0) {
-        if (argc < 5 || prepareBench(argc, argv, "frames_bench") >= 0)
+    if (isChildRun(argc, argv)) {
+        if (prepareBench(argc, argv, "frames_bench") >= 0)
             return 1;
-        return childFrames(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+        return childFrames(childNumber(argc, argv, 2), childNumber(argc, argv, 3),
+                           childNumber(argc, argv, 4));
     }
     Options options;
     for (int i = 1; i < argc; ++i) {
@@ -173,13 +175,8 @@ int main(int argc, char** argv) {
                 "\n\n",
                 options.scaled ? " with sdl12-compat's scaling" : "", options.framesPerSecond,
                 kSixtyFpsMs, kSlowestTenthGoalMs);
-    std::printf("| scene | draws | frames |");
-    for (const WindowSize& size : kSizes)
-        std::printf(" %s median | p90 | worst |", sizeName(size).c_str());
-    std::printf("\n|---|---|---|");
-    for (size_t i = 0; i < std::size(kSizes); ++i)
-        std::printf("---|---|---|");
-    std::printf("\n");
+    const std::vector<WindowSize> sizes(std::begin(kSizes), std::end(kSizes));
+    printTableHead({"scene", "draws", "frames"}, sizes, {"%s median", "p90", "worst"});
 
     const ChildResult& reference = runs.at(sizeName(kSizes[std::size(kSizes) - 1]));
     for (const SceneSpan& span : sceneSpans()) {
@@ -198,13 +195,8 @@ int main(int argc, char** argv) {
     std::printf("| floor | clear, swap | %d |", kFloorFrames);
     printCells(runs, "floor.", false);
     std::printf("\n\nProcessor ms per frame (medians), steady whatever else runs: all threads / "
-                "the show's thread alone.\n\n| scene |");
-    for (const WindowSize& size : kSizes)
-        std::printf(" %s |", sizeName(size).c_str());
-    std::printf("\n|---|");
-    for (size_t i = 0; i < std::size(kSizes); ++i)
-        std::printf("---|");
-    std::printf("\n");
+                "the show's thread alone.\n\n");
+    printTableHead({"scene"}, sizes, {"%s"});
     for (const SceneSpan& span : sceneSpans()) {
         std::printf("| %u |", span.scene);
         for (const WindowSize& size : kSizes) {

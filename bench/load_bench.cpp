@@ -88,21 +88,19 @@ struct Loads {
 } // namespace
 
 int main(int argc, char** argv) {
-    auto number = [&](int index) { return index < argc ? std::atoi(argv[index]) : 0; };
-    if (argc > 2 && std::strcmp(argv[1], "--child") == 0) {
+    if (isChildRun(argc, argv) && argc > 2) {
         if (prepareBench(argc, argv, "load_bench") >= 0)
             return 1;
         if (std::strcmp(argv[2], "decode") == 0)
-            return childDecode(number(3));
-        return childLoad(number(3), number(4), number(5) != 0);
+            return childDecode(childNumber(argc, argv, 3));
+        return childLoad(childNumber(argc, argv, 3), childNumber(argc, argv, 4),
+                         childNumber(argc, argv, 5) != 0);
     }
-    int repeats = 5;
-    if (argc == 3 && std::strcmp(argv[1], "--repeats") == 0)
-        repeats = std::atoi(argv[2]);
-    if ((argc != 1 && argc != 3) || repeats < 1) {
-        std::fprintf(stderr, "usage: load_bench [--repeats N]  (loads per size and music, 5)\n");
+    const int repeats =
+        onlyOption(argc, argv, "--repeats", 5,
+                   "usage: load_bench [--repeats N]  (loads per size and music, 5)");
+    if (repeats == 0)
         return 2;
-    }
     const int prepared = prepareBench(argc, argv, "load_bench");
     if (prepared >= 0)
         return prepared;

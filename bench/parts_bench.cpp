@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -89,18 +90,17 @@ int childParts(int width, int height, int framesPerSecond) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 4 && std::strcmp(argv[1], "--child") == 0) {
+    if (isChildRun(argc, argv)) {
         if (prepareBench(argc, argv, "parts_bench") >= 0)
             return 1;
-        return childParts(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+        return childParts(childNumber(argc, argv, 2), childNumber(argc, argv, 3),
+                          childNumber(argc, argv, 4));
     }
-    int framesPerSecond = 15;
-    if (argc == 3 && std::strcmp(argv[1], "--fps") == 0)
-        framesPerSecond = std::atoi(argv[2]);
-    if ((argc != 1 && argc != 3) || framesPerSecond < 1) {
-        std::fprintf(stderr, "usage: parts_bench [--fps N]  (show clock steps per second, 15)\n");
+    const int framesPerSecond = onlyOption(argc, argv, "--fps", 15,
+                                           "usage: parts_bench [--fps N]  (show clock steps per "
+                                           "second, 15)");
+    if (framesPerSecond == 0)
         return 2;
-    }
     const int prepared = prepareBench(argc, argv, "parts_bench");
     if (prepared >= 0)
         return prepared;
@@ -129,14 +129,10 @@ int main(int argc, char** argv) {
                 "waits / processor ms of all threads. fixed and per-pixel: least-squares fit of "
                 "the processor time over the window sizes, the per-pixel share at %s. The "
                 "glFinish between parts costs a little itself, so the parts add up to more than "
-                "a real frame.\n\n| scene | part |",
+                "a real frame.\n\n",
                 sizeName(largest).c_str());
-    for (const WindowSize& size : kWindowSizes)
-        std::printf(" %s |", sizeName(size).c_str());
-    std::printf(" fixed cpu ms | per-pixel cpu ms |\n|---|---|");
-    for (size_t i = 0; i < std::size(kWindowSizes); ++i)
-        std::printf("---|");
-    std::printf("---|---|\n");
+    printTableHead({"scene", "part"}, {std::begin(kWindowSizes), std::end(kWindowSizes)}, {"%s"},
+                   {"fixed cpu ms", "per-pixel cpu ms"});
     for (const std::string& note : reference.notes) {
         std::istringstream fields(note);
         std::string word, scene, part;

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -118,18 +119,16 @@ int childExperiments(int width, int height, int repeats) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 4 && std::strcmp(argv[1], "--child") == 0) {
+    if (isChildRun(argc, argv)) {
         if (prepareBench(argc, argv, "state_bench") >= 0)
             return 1;
-        return childExperiments(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+        return childExperiments(childNumber(argc, argv, 2), childNumber(argc, argv, 3),
+                                childNumber(argc, argv, 4));
     }
-    int repeats = 9;
-    if (argc == 3 && std::strcmp(argv[1], "--repeats") == 0)
-        repeats = std::atoi(argv[2]);
-    if ((argc != 1 && argc != 3) || repeats < 1) {
-        std::fprintf(stderr, "usage: state_bench [--repeats N]  (rounds of every case, 9)\n");
+    const int repeats = onlyOption(argc, argv, "--repeats", 9,
+                                   "usage: state_bench [--repeats N]  (rounds of every case, 9)");
+    if (repeats == 0)
         return 2;
-    }
     const int prepared = prepareBench(argc, argv, "state_bench");
     if (prepared >= 0)
         return prepared;
@@ -150,18 +149,13 @@ int main(int argc, char** argv) {
                              "terrain_unseen_pointer_calls",
                              "statue_unseen",
                              "statue_unseen_pointer_calls"};
-    std::printf("| case |");
-    for (const WindowSize& size : kWindowSizes)
-        std::printf(" %s |", sizeName(size).c_str());
-    std::printf("\n|---|");
     std::vector<ChildResult> runs;
     for (const WindowSize& size : kWindowSizes) {
-        std::printf("---|");
         runs.push_back(
             runChild(selfPath(), {"--child", std::to_string(size.width),
                                   std::to_string(size.height), std::to_string(repeats)}));
     }
-    std::printf("\n");
+    printTableHead({"case"}, {std::begin(kWindowSizes), std::end(kWindowSizes)}, {"%s"});
     for (const char* column : columns) {
         std::printf("| %s |", column);
         for (const ChildResult& run : runs) {

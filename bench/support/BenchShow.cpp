@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #ifndef GLIMMERWICK_SOURCE_ROOT
@@ -77,6 +78,25 @@ int prepareBench(int argc, char** argv, const char* name) {
     return -1;
 }
 
+int onlyOption(int argc, char** argv, const char* name, int fallback, const char* usage) {
+    int value = fallback;
+    if (argc == 3 && std::strcmp(argv[1], name) == 0)
+        value = std::atoi(argv[2]);
+    if ((argc != 1 && argc != 3) || value < 1 || (argc == 3 && std::strcmp(argv[1], name) != 0)) {
+        std::fprintf(stderr, "%s\n", usage);
+        return 0;
+    }
+    return value;
+}
+
+bool isChildRun(int argc, char** argv) {
+    return argc > 1 && std::strcmp(argv[1], "--child") == 0;
+}
+
+int childNumber(int argc, char** argv, int index) {
+    return index < argc ? std::atoi(argv[index]) : 0;
+}
+
 std::string selfPath() {
     return executablePath().string();
 }
@@ -125,6 +145,27 @@ std::string rendererName() {
     const GLubyte* version = glGetString(GL_VERSION);
     return std::string(renderer ? reinterpret_cast<const char*>(renderer) : "?") + ", OpenGL " +
            (version ? reinterpret_cast<const char*>(version) : "?");
+}
+
+void printTableHead(const std::vector<std::string>& leading, const std::vector<WindowSize>& sizes,
+                    const std::vector<std::string>& perSize,
+                    const std::vector<std::string>& trailing) {
+    std::vector<std::string> columns = leading;
+    for (const WindowSize& size : sizes) {
+        for (std::string column : perSize) {
+            const size_t mark = column.find("%s");
+            if (mark != std::string::npos)
+                column.replace(mark, 2, sizeName(size));
+            columns.push_back(column);
+        }
+    }
+    columns.insert(columns.end(), trailing.begin(), trailing.end());
+    std::string head = "|", rule = "|";
+    for (const std::string& column : columns) {
+        head += " " + column + " |";
+        rule += "---|";
+    }
+    std::printf("%s\n%s\n", head.c_str(), rule.c_str());
 }
 
 std::vector<std::string> missingFiles(const std::vector<std::string>& paths) {

@@ -33,6 +33,15 @@ std::vector<SceneSpan> sceneSpans();
 // and the show's data folder. Returns -1 to go on, else the exit status to end with.
 int prepareBench(int argc, char** argv, const char* name);
 
+// For a benchmark whose one option is `name` N: N, or `fallback` without arguments; 0 after
+// printing `usage` when the arguments are anything else or N is below 1.
+int onlyOption(int argc, char** argv, const char* name, int fallback, const char* usage);
+
+// Whether this process is a child run of the benchmark ("--child" first), and its numeric
+// arguments after that (0 where absent).
+bool isChildRun(int argc, char** argv);
+int childNumber(int argc, char** argv, int index);
+
 // This program's own file, to start children of it.
 std::string selfPath();
 
@@ -49,6 +58,12 @@ Uint32 frameTimeMs(uint32_t frame, int framesPerSecond);
 
 // The renderer, for the report: "llvmpipe (...), OpenGL 4.5 ...". Needs a current context.
 std::string rendererName();
+
+// A table's head in Markdown: the given leading columns, then `perSize` for each window size
+// (each entry of `perSize` may hold "%s", replaced by the size's name), then the trailing ones.
+void printTableHead(const std::vector<std::string>& leading, const std::vector<WindowSize>& sizes,
+                    const std::vector<std::string>& perSize,
+                    const std::vector<std::string>& trailing = {});
 
 // Paths under data/ that a benchmark reads and that are missing, for a warning.
 std::vector<std::string> missingFiles(const std::vector<std::string>& paths);
