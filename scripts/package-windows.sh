@@ -205,24 +205,27 @@ fi
 # The show, cross-built
 
 build=$repo/build-windows
+log=$build/package.log
+mkdir -p "$build"
+: >"$log"
 say "cross-building the show in $build"
 cmake -S "$repo" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DGLIMMERWICK_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
   -DGLIMMERWICK_BUILD_TESTS=OFF -DPKG_CONFIG_ARGN=--static -DSDL_BUILDING_LIBRARY=ON \
   -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" \
-  >"$build.log" 2>&1 || { tail -40 "$build.log" >&2; exit 1; }
-nice -n 10 cmake --build "$build" --target glimmerwick -j2 >>"$build.log" 2>&1 ||
-  { tail -40 "$build.log" >&2; exit 1; }
+  >"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }
+nice -n 10 cmake --build "$build" --target glimmerwick decode_music -j2 >>"$log" 2>&1 ||
+  { tail -40 "$log" >&2; exit 1; }
 
 # ---------------------------------------------------------------------------------------------
-# The zip: one folder with the program, SDL's two DLLs, the data, a README and the licences
+# The zip: one folder with the program, SDL's DLL, the data, a README and the licences
 
 name=glimmerwick-windows-x64
 stage=$build/zip
 rm -rf "$stage"
 mkdir -p "$stage/$name/licenses"
 $mingw-strip -o "$stage/$name/glimmerwick.exe" "$build/glimmerwick.exe"
-cp "$prefix/bin/SDL.dll" "$stage/$name/"
+$mingw-strip -o "$stage/$name/SDL.dll" "$prefix/bin/SDL.dll"
 cp -r "$repo/data" "$stage/$name/data"
 cp "$prefix"/licenses/*.txt "$stage/$name/licenses/"
 # Notepad of older Windows shows a file with bare line feeds as one line.

@@ -3,6 +3,10 @@
 #include <string>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #ifndef GLIMMERWICK_INSTALLED_DATA_ROOT
 #define GLIMMERWICK_INSTALLED_DATA_ROOT ""
 #endif
@@ -10,9 +14,25 @@
 namespace fs = std::filesystem;
 
 fs::path executablePath() {
+#ifdef _WIN32
+    // The wide form, so that a folder name outside the system's code page still works. The
+    // name is cut short, without an error, when the buffer is too small: grow it until it fits.
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+        if (length == 0)
+            return {};
+        if (length < name.size())
+            return fs::path(name.substr(0, length));
+        if (name.size() >= 32768)
+            return {};
+        name.resize(name.size() * 2);
+    }
+#else
     std::error_code error;
     const fs::path executable = fs::read_symlink("/proc/self/exe", error);
     return error ? fs::path() : executable;
+#endif
 }
 
 std::vector<fs::path> dataRootCandidates(const fs::path& current, const fs::path& executable,

@@ -6,6 +6,7 @@
 //
 // These tests take the screen: they run alone (RUN_SERIAL), never beside other tests' windows.
 #include "XClient.h"
+#include "support/PngFile.h"
 #include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,20 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kProgram = GLIMMERWICK_PROGRAM;
+// The program under test: the one built beside these tests, or another build of the same show
+// named by GLIMMERWICK_E2E_PROGRAM (the Windows release, through a launcher that runs it under
+// Wine). Each is started the same way and must pass the same checks.
+const char* programPath() {
+    const char* other = std::getenv("GLIMMERWICK_E2E_PROGRAM");
+    return other != nullptr && *other != '\0' ? other : GLIMMERWICK_PROGRAM;
+}
+// Set for a Windows program: it ends its text lines with CR LF, and its launcher hands it the
+// recording's path in Windows' spelling (drive Z: and backslashes, as Wine maps the Unix root).
+bool windowsProgram() {
+    const char* windows = std::getenv("GLIMMERWICK_E2E_WINDOWS");
+    return windows != nullptr && *windows != '\0';
+}
+const std::string kProgram = programPath();
 constexpr const char* kDataDir = GLIMMERWICK_DATA_DIR;
 constexpr const char* kCaption = "Tallow - Glimmerwick";
 
@@ -48,8 +62,12 @@ constexpr int kDialogWidth = 384;
 constexpr int kDialogHeight = 288;
 constexpr double kShowLengthS = 29.0;
 constexpr double kFieldOfViewDeg = 54.0;
+// Wine, closing a window with no window manager running, waits two seconds for one to confirm
+// (its "wait_for_withdrawn_state ... wait timed out"): a Windows program under Wine ends that
+// much later.
+const double kWineWindowCloseS = windowsProgram() ? 2.0 : 0.0;
 // From the moment xdotool has typed Escape (its own start-up not counted) to the program's end.
-constexpr double kPromptExitS = 1.0;
+const double kPromptExitS = 1.0 + kWineWindowCloseS;
 
 // The soundtrack as the device gets it: 16-bit stereo at 44.1 kHz passes SDL untouched.
 constexpr long kSampleRate = 44100;
@@ -61,11 +79,14 @@ constexpr double kBufferS = 4096.0 / kSampleRate;
 // the time the music played.
 constexpr double kDevicePaceFloor = 0.75;
 
-// SDL's disk audio driver announces itself with these two lines on standard error. They are the
-// audio layer's, not the show's, so the checks of standard error take them out first.
-constexpr const char* kDiskDriverLine = "CRITICAL: You are using the SDL disk i/o audio driver!\n";
-std::string diskDriverFileLine(const std::string& path) {
-    return "CRITICAL:  Writing to file [" + path + "].\n";
+// SDL's disk audio driver announces itself on standard error: SDL2's (under the SDL 1.2 layer)
+// with these two lines, the original SDL 1.2's with its own two. They are the audio layer's, not
+// the show's, so the checks of standard error take them out first.
+std::vector<std::string> diskDriverLines(const std::string& path) {
+    return {"CRITICAL: You are using the SDL disk i/o audio driver!\n",
+            "CRITICAL:  Writing to file [" + path + "].\n",
+            "WARNING: You are using the SDL disk writer audio driver!\n",
+            " Writing to file [" + path + "].\n"};
 }
 
 double secondsSince(Clock::time_point start) {
@@ -415,7 +436,7 @@ public:
                 else
                     setenv("DISPLAY", "", 1);
             }
-            execl(kProgram, kProgram, static_cast<char*>(nullptr));
+            execl(kProgram.c_str(), kProgram.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         pid = child;
@@ -437,7 +458,14 @@ public:
     std::string stdoutPath() const { return folder.file("stdout.txt"); }
     std::string audioPath() const { return folder.file("audio.raw"); }
 
-    std::string standardError() const { return readText(stderrPath()); }
+    std::string standardError() const {
+        std::string text = readText(stderrPath());
+        if (windowsProgram()) {
+            for (size_t at; (at = text.find("\r\n")) != std::string::npos;)
+                text.erase(at, 1);
+        }
+        return text;
+    }
     std::string standardOutput() const { return readText(stdoutPath()); }
 
     bool running() const { return pid > 0 && !exited; }
@@ -555,9 +583,14 @@ Shot takeShot(ProgramRun& run, unsigned long window, Clock::time_point showStart
     return shot;
 }
 
-// Standard error with the disk audio driver's own two lines taken out, once each.
+// Standard error with the disk audio driver's own lines taken out, once each.
 std::string showStandardError(std::string text, const std::string& audioPath) {
-    for (const std::string& line : {std::string(kDiskDriverLine), diskDriverFileLine(audioPath)}) {
+    std::string spelled = audioPath;
+    if (windowsProgram()) {
+        std::replace(spelled.begin(), spelled.end(), '/', '\\');
+        spelled = "Z:" + spelled;
+    }
+    for (const std::string& line : diskDriverLines(spelled)) {
         const size_t at = text.find(line);
         if (at != std::string::npos)
             text.erase(at, line.size());
@@ -581,9 +614,16 @@ long firstNonZero(const std::vector<int16_t>& samples) {
 // loads and writes silence meanwhile; from the start of the music on, the recording must be the
 // decoding byte for byte. Returns the seconds of soundtrack found in the recording.
 double checkRecordedSoundtrack(const ProgramRun& run) {
+    // Another build's decoder may round a sample differently from the build machine's oggdec (the
+    // Windows libvorbis does, by one step in a few hundred samples): GLIMMERWICK_E2E_DECODER then
+    // names that build's own decoder, which takes the file and writes the same raw samples.
+    const char* decoder = std::getenv("GLIMMERWICK_E2E_DECODER");
+    const std::string music = run.dataDir() + "/music.ogg";
     const ToolResult decoded =
-        runTool({"oggdec", "--quiet", "--raw", "--output", "-", run.dataDir() + "/music.ogg"});
-    EXPECT_EQ(decoded.status, 0) << "oggdec could not decode the soundtrack";
+        decoder != nullptr && *decoder != '\0'
+            ? runTool({decoder, music}, 60)
+            : runTool({"oggdec", "--quiet", "--raw", "--output", "-", music});
+    EXPECT_EQ(decoded.status, 0) << "the decoder could not decode the soundtrack";
     const std::vector<int16_t> reference = samplesOf(decoded.out);
     const std::vector<uint8_t> recordedBytes = readFile(run.audioPath());
     const std::vector<int16_t> recorded =
@@ -786,6 +826,19 @@ unsigned long waitForDialog(ProgramRun& run, double seconds) {
     return shown;
 }
 
+// With GLIMMERWICK_E2E_SHOTS naming a folder, the show's screenshots are kept there to be looked
+// at (the Windows build's beside the Linux one's).
+void keepShot(const Shot& shot, const std::string& what) {
+    const char* folder = std::getenv("GLIMMERWICK_E2E_SHOTS");
+    if (folder == nullptr || *folder == '\0' || shot.image.channels != 3)
+        return;
+    std::string name = what;
+    std::replace(name.begin(), name.end(), ' ', '-');
+    fs::create_directories(folder);
+    writeRgbPng(std::string(folder) + "/" + name + ".png", static_cast<uint32_t>(shot.image.width),
+                static_cast<uint32_t>(shot.image.height), shot.image.bytes);
+}
+
 struct Moment {
     double at;          // seconds of show time
     double from, until; // the scene's span: the shot must fall within it
@@ -860,6 +913,7 @@ TEST_F(ShowTest, WholeShowAt640x480Windowed) {
         ASSERT_LE(shot.to, moment.until) << "the shot came too late (machine overloaded?)";
         std::cout << moment.what << ", shot between " << shot.from << " and " << shot.to << " s"
                   << std::endl;
+        keepShot(shot, moment.what);
         moment.check(shot);
     }
 
@@ -867,7 +921,7 @@ TEST_F(ShowTest, WholeShowAt640x480Windowed) {
     const double end = std::chrono::duration<double>(run.exitTime() - showStart).count();
     std::cout << "ended " << end << " s after loading" << std::endl;
     EXPECT_GE(end, kShowLengthS - 0.1);
-    EXPECT_LE(end, kShowLengthS + 2.5) << "the program ended late";
+    EXPECT_LE(end, kShowLengthS + 2.5 + kWineWindowCloseS) << "the program ended late";
     EXPECT_EQ(run.exitStatus(), 0);
 
     EXPECT_EQ(showStandardError(run.standardError(), run.audioPath()), " ");
@@ -947,8 +1001,9 @@ TEST_F(ShowTest, DialogEscapeOpensNoShowAndReadsOnlyTheDialogPictures) {
         EXPECT_TRUE(window.width <= kDialogWidth && window.height <= kDialogHeight)
             << "a " << window.width << " x " << window.height << " window was created";
         if (window.mapped) {
-            EXPECT_TRUE(window.width == kDialogWidth && window.height == kDialogHeight)
-                << "a " << window.width << " x " << window.height << " window was shown";
+            EXPECT_TRUE(window.shownWidth == kDialogWidth && window.shownHeight == kDialogHeight)
+                << "a " << window.shownWidth << " x " << window.shownHeight
+                << " window was shown";
         }
     }
 }
