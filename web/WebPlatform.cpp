@@ -129,7 +129,6 @@ void copyDialogToCanvas() {
 void (*programCallback)(void*, Uint8*, int) = nullptr;
 void* programUserData = nullptr;
 bool audioPlaying = false;
-bool keepingAlive = false;
 Uint32 musicStartTicks = 0;
 Uint32 lastResumeTicks = 0;
 
@@ -149,7 +148,7 @@ void audioCallback(void* /*userdata*/, Uint8* stream, int length) {
 // The blocking loops give the browser its turn here, until it is about to paint the next frame:
 // a plain zero-length sleep would run the loop thousands of times a second and leave the
 // browser no moment to show a picture.
-EM_ASYNC_JS(void, waitForNextPaint, (), {
+EM_ASYNC_JS(void, yieldToBrowser, (), {
     await new Promise(function(resolve) { requestAnimationFrame(function() { resolve(); }); });
 });
 
@@ -337,7 +336,7 @@ int webFlip(SDL_Surface* screen) {
     }
     const int result = SDL_Flip(screen);
     // The dialog's loop never waits: here the browser draws the canvas and delivers events.
-    waitForNextPaint();
+    yieldToBrowser();
     return result;
 }
 
@@ -352,7 +351,7 @@ void webSwapBuffers() {
     }
     SDL_GL_SwapBuffers();
     // A frame reaches the screen only when the browser gets control back.
-    waitForNextPaint();
+    yieldToBrowser();
     lastResumeTicks = SDL_GetTicks();
 }
 
@@ -363,13 +362,6 @@ int webOpenAudio(SDL_AudioSpec* desired, SDL_AudioSpec* obtained) {
     desired->callback = audioCallback;
     const int result = SDL_OpenAudio(desired, obtained);
     desired->callback = programCallback;
-    if (result == 0 && !keepingAlive) {
-        // Emscripten runs SDL's audio pump after every sleep through a path that ends the
-        // runtime when nothing else holds it alive, which would report the program's end in
-        // the middle of the show. The open device holds it.
-        EM_ASM({ runtimeKeepalivePush(); });
-        keepingAlive = true;
-    }
     return result;
 }
 
@@ -393,12 +385,19 @@ void webQuitSubSystem(Uint32 flags) {
         audioPlaying = false;
         SDL_CloseAudio();
         programCallback = nullptr;
-        if (keepingAlive) {
-            EM_ASM({ runtimeKeepalivePop(); });
-            keepingAlive = false;
-        }
     }
     SDL_QuitSubSystem(flags);
 }
 
 } // extern "C"
+
+// The program's own main, renamed by the platform header, runs inside this one: a page has no
+// process whose end it could watch, so it is told.
+int main() {
+    const int status = webProgramMain();
+    EM_ASM({
+        if (Module.onProgramEnd)
+            Module.onProgramEnd($0);
+    }, status);
+    return status;
+}

@@ -38,7 +38,11 @@ void webQuitSubSystem(Uint32 flags);
 }
 #endif
 
+// The program's entry, which the platform's own main calls (as SDLmain does on Windows).
+int webProgramMain();
+
 #ifndef GLIMMERWICK_WEB_PLATFORM_IMPLEMENTATION
+#define main webProgramMain
 #define glPushAttrib webPushAttrib
 #define glPopAttrib webPopAttrib
 #define glEnable webEnable
