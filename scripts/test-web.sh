@@ -11,21 +11,18 @@ scripts/web.sh
 
 # The browser, the decoder for the reference samples, and what the desktop capture tool needs.
 scripts/install-deps.sh run
-packages=(chromium vorbis-tools nodejs npm)
+packages=(chromium vorbis-tools)
+# A Node.js of the machine's own comes with its npm; otherwise Debian's.
+command -v npm >/dev/null || packages+=(nodejs npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-# A newer Node from elsewhere brings its own npm; Debian's is not needed then.
-if command -v npm >/dev/null; then
-  missing=("${missing[@]/npm/}")
-fi
-if [ -n "${missing[*]// /}" ]; then
+if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" -eq 0 ]; then as_root=(); else as_root=(sudo); fi
   "${as_root[@]}" apt-get update -qq
-  # shellcheck disable=SC2086
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -qq --no-install-recommends ${missing[*]}
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # The DevTools client, exactly as the lock file pins it; never a browser download.

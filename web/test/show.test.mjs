@@ -3,20 +3,17 @@
 // samples against the decoder's, and both ways the show ends.
 //
 // node show.test.mjs --root <repository> --capture <glimmerwick-capture> [--out <folder>]
-import puppeteer from 'puppeteer-core';
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
 
+import { launchBrowser, startServer } from './harness.mjs';
 import { encodePng, meanDifference, poolRgb } from './images.mjs';
 
 const options = Object.fromEntries(
   process.argv.slice(2).reduce((pairs, word, i, all) =>
     (word.startsWith('--') ? [...pairs, [word.slice(2), all[i + 1]]] : pairs), []));
 const root = path.resolve(options.root ?? '.');
-const dist = path.join(root, 'dist', 'web');
 const out = path.resolve(options.out ?? path.join(root, 'build-web', 'test-output'));
 const captureProgram = options.capture && path.resolve(options.capture);
 fs.mkdirSync(out, { recursive: true });
@@ -38,57 +35,8 @@ function check(name, ok, detail) {
     failures++;
 }
 
-// ---- A plain static server for the page, plus the one reference picture the dialog test needs.
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                '.data': 'application/octet-stream', '.png': 'image/png' };
-const server = http.createServer((request, response) => {
-  const url = new URL(request.url, 'http://localhost');
-  const file = url.pathname === '/reference/config.png'
-    ? path.join(root, 'data', 'config.png')
-    : path.join(dist, path.normalize(url.pathname === '/' ? '/index.html' : url.pathname));
-  if (!file.startsWith(dist) && !file.endsWith(path.join('data', 'config.png'))) {
-    response.writeHead(403).end();
-    return;
-  }
-  fs.readFile(file, (error, bytes) => {
-    if (error) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': types[path.extname(file)] ?? 'application/octet-stream' });
-    response.end(bytes);
-  });
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const pageUrl = `http://127.0.0.1:${server.address().port}/`;
-
-// ---- The browser: Debian's Chromium, software WebGL, audio clock running with no device.
-let browser;
-const stopEverything = () => {
-  try { browser?.process()?.kill('SIGKILL'); } catch { /* already gone */ }
-  server.close();
-};
-const deadline = setTimeout(() => {
-  console.log('FAIL the browser test did not finish within 10 minutes');
-  stopEverything();
-  process.exit(1);
-}, 600_000);
-for (const signal of ['SIGINT', 'SIGTERM'])
-  process.on(signal, () => { stopEverything(); process.exit(1); });
-
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'glimmerwick-chromium-'));
-browser = await puppeteer.launch({
-  executablePath: options.chromium ?? '/usr/bin/chromium',
-  headless: true,
-  userDataDir: profile,
-  args: [
-    '--no-sandbox', '--enable-unsafe-swiftshader', '--use-angle=swiftshader',
-    '--autoplay-policy=no-user-gesture-required', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic',
-    '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
-    '--disable-backgrounding-occluded-windows', '--window-size=1280,1024',
-  ],
-});
+const { server, url: pageUrl } = await startServer(root);
+const { browser, stop } = await launchBrowser(server, { chromium: options.chromium });
 
 // Opens the page with the test's listeners installed, and waits for the dialog.
 async function openPage(consoleErrors) {
@@ -289,10 +237,7 @@ try {
 } catch (error) {
   check('the browser test ran to its end', false, error.stack ?? String(error));
 } finally {
-  clearTimeout(deadline);
-  await browser.close().catch(() => {});
-  stopEverything();
-  fs.rmSync(profile, { recursive: true, force: true });
+  await stop();
 }
 
 // The desktop program's frames at the given moments, from the capture tool at 100 frames a
