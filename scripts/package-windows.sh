@@ -28,11 +28,20 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+need_root() {
+  if [ "${as_root[*]}" = false ]; then
+    say "need root or sudo to $*"
+    exit 1
+  fi
+}
 if [ ${#missing[@]} -gt 0 ]; then
+  need_root "install: ${missing[*]}"
   say "installing: ${missing[*]}"
   "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+  # With their recommendations, as tested: Wine's bring its fonts (fonts-wine) and the X and
+  # OpenGL libraries it loads at run time (libxrender1, libxrandr2, libgl1, ...).
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
+    apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}"
 fi
 
 # Source entries for Debian's own archives, as the machine has them in Debian's standard files,
@@ -40,6 +49,7 @@ fi
 # packages can already be found.
 source_list=/etc/apt/sources.list.d/glimmerwick-source.sources
 if [ ! -e "$source_list" ] && ! apt-get source --print-uris -qq zlib >/dev/null 2>&1; then
+  need_root "enable Debian source packages in $source_list"
   say "enabling Debian source packages in $source_list"
   stanzas=$(mktemp)
   if [ -e /etc/apt/sources.list.d/debian.sources ]; then
