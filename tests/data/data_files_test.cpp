@@ -1,12 +1,19 @@
 // The show's own files: every one the show opens exists and decodes as the show needs it.
 #include "model/Model.h"
 #include "model/ThreeDsReader.h"
+#include "scene/Camera.h"
 #include "scene/Texture.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -200,6 +207,132 @@ INSTANTIATE_TEST_SUITE_P(Data, ShowMesh, ::testing::Values("data/medusa.3ds", "d
                              return std::string(info.index == 0 ? "Statue" : "Terrain");
                          });
 
+std::unique_ptr<Model> readMesh(const char* path) {
+    std::unique_ptr<Model> model(new Model("/dev/null", "no-picture", 0, 0, 0));
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), std::fclose);
+    if (file)
+        readThreeDs(file.get(), *model);
+    return model;
+}
+
+// What a frame may spend on the meshes: llvmpipe's cost per frame grows with the triangles drawn,
+// and these counts keep every scene at 60 frames a second at 1024 x 768 without a GPU.
+TEST(ShowMeshes, StayWithinTheTriangleBudget) {
+    const struct {
+        const char* path;
+        int32_t budget;
+    } cases[] = {
+        {"data/terrain.3ds", 6000},
+        {"data/medusa.3ds", 8000},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<Model> mesh = readMesh(c.path);
+        EXPECT_GT(mesh->faceCount, 0) << c.path;
+        EXPECT_LE(mesh->faceCount, c.budget) << c.path;
+    }
+}
+
+using Matrix = std::array<std::array<double, 4>, 4>;
+
+Matrix multiply(const Matrix& a, const Matrix& b) {
+    Matrix m{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k)
+                m[i][j] += a[i][k] * b[k][j];
+    return m;
+}
+
+// The matrices gluPerspective, gluLookAt and glTranslatef build, as the show calls them.
+Matrix perspective(double fovyDegrees, double aspect, double nearPlane, double farPlane) {
+    const double f = 1.0 / std::tan(fovyDegrees * std::acos(-1.0) / 360.0);
+    Matrix m{};
+    m[0][0] = f / aspect;
+    m[1][1] = f;
+    m[2][2] = (farPlane + nearPlane) / (nearPlane - farPlane);
+    m[2][3] = 2.0 * farPlane * nearPlane / (nearPlane - farPlane);
+    m[3][2] = -1.0;
+    return m;
+}
+
+Matrix lookAt(const Vec3& eye, const Vec3& centre) {
+    auto normalized = [](std::array<double, 3> v) {
+        const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        return std::array<double, 3>{v[0] / length, v[1] / length, v[2] / length};
+    };
+    auto cross = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+        return std::array<double, 3>{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                                     a[0] * b[1] - a[1] * b[0]};
+    };
+    const auto f =
+        normalized({double(centre.x) - eye.x, double(centre.y) - eye.y, double(centre.z) - eye.z});
+    const auto s = normalized(cross(f, {0.0, 1.0, 0.0}));
+    const auto u = cross(s, f);
+    Matrix m{};
+    for (int k = 0; k < 3; ++k) {
+        m[0][k] = s[k];
+        m[1][k] = u[k];
+        m[2][k] = -f[k];
+    }
+    m[0][3] = -(s[0] * eye.x + s[1] * eye.y + s[2] * eye.z);
+    m[1][3] = -(u[0] * eye.x + u[1] * eye.y + u[2] * eye.z);
+    m[2][3] = f[0] * eye.x + f[1] * eye.y + f[2] * eye.z;
+    m[3][3] = 1.0;
+    return m;
+}
+
+Matrix translation(double x, double y, double z) {
+    Matrix m{};
+    for (int k = 0; k < 4; ++k)
+        m[k][k] = 1.0;
+    m[0][3] = x;
+    m[1][3] = y;
+    m[2][3] = z;
+    return m;
+}
+
+// From 15.5 s the statue tumbles about its own origin, so whatever angle it takes it stays inside
+// its bounding sphere about that origin. Projected through the fixed eye, that sphere must lie
+// inside the window at every size the dialog offers: then the head and every lock are seen whole.
+// And it should be about as large as that allows, not shrunk to a speck.
+TEST(Statue, WholeHeadStaysInTheViewAtEveryWindowSize) {
+    std::unique_ptr<Model> statue = readMesh("data/medusa.3ds");
+    ASSERT_GT(statue->vertexCount, 0u);
+    double radius = 0.0;
+    for (uint32_t i = 0; i < statue->vertexCount; ++i) {
+        const float* p = statue->vertices[i];
+        radius = std::max(
+            radius, std::sqrt(double(p[0]) * p[0] + double(p[1]) * p[1] + double(p[2]) * p[2]));
+    }
+
+    // As the show sets them up: the camera made for the terrain, its eye moved at 15.5 s; the
+    // statue placed at (0, -15, 5); a 54-degree view from 1 to 1000.
+    Camera camera(0, -20, -30, 5, 5);
+    camera.setEye(0, 0, 40);
+    const Matrix view = multiply(lookAt(camera.eye, camera.lookAt), translation(0, -15, 5));
+
+    const struct { int width, height; } sizes[] = {{640, 480}, {800, 600}, {1024, 768}};
+    for (const auto& size : sizes) {
+        const Matrix clip =
+            multiply(perspective(54.0, double(size.width) / size.height, 1.0, 1000.0), view);
+        // The window's four edges as planes (w + x, w - x, w + y, w - y >= 0 inside); each one's
+        // distance from the statue's origin must leave room for the whole sphere.
+        double room = 1e9;
+        for (int axis = 0; axis < 2; ++axis) {
+            for (double sign : {1.0, -1.0}) {
+                double plane[4];
+                for (int k = 0; k < 4; ++k)
+                    plane[k] = clip[3][k] + sign * clip[axis][k];
+                const double normal =
+                    std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+                room = std::min(room, plane[3] / normal);
+            }
+        }
+        EXPECT_LE(radius, room) << size.width << "x" << size.height;
+        EXPECT_GE(radius, 0.9 * room) << size.width << "x" << size.height;
+    }
+}
+
 TEST(ShowMusic, IsStereo44kOfAboutThirtySeconds) {
     OggVorbis_File stream;
     ASSERT_EQ(ov_fopen("data/music.ogg", &stream), 0) << "data/music.ogg is missing or not Vorbis";
@@ -213,5 +346,41 @@ TEST(ShowMusic, IsStereo44kOfAboutThirtySeconds) {
     EXPECT_LE(seconds, 32.0);
     ov_clear(&stream);
 }
+
+#ifdef GLIMMERWICK_DATAGEN_PROGRAM
+// Built only with the data generator: it must write the same bytes on every run, and those bytes
+// must be what data/ holds, so that a change to the generator shows up as a change to data/.
+class Generator : public ::testing::TestWithParam<const char*> {};
+
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_P(Generator, WritesTheSameBytesTwiceAndWhatDataHolds) {
+    const std::string part = GetParam();
+    TempDir first, second;
+    // Both runs at once, which also shows that nothing is shared between two runs.
+    const std::string run = std::string(GLIMMERWICK_DATAGEN_PROGRAM) + " --only " + part + " ";
+    const std::string command = run + first.path() + " > /dev/null & first=$!; " + run +
+                                second.path() + " > /dev/null && wait $first";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::vector<std::string> names = filesIn(first.path());
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(filesIn(second.path()), names);
+    for (const std::string& name : names) {
+        const std::vector<uint8_t> bytes = readFile(first.file(name));
+        EXPECT_TRUE(bytes == readFile(second.file(name))) << name << " differs between two runs";
+        EXPECT_TRUE(bytes == readFile("data/" + name))
+            << "data/" << name << " is not what the generator writes";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, Generator, ::testing::Values("pictures", "world", "music"),
+                         [](const auto& info) { return std::string(info.param); });
+#endif
 
 } // namespace

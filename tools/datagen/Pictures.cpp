@@ -425,6 +425,5 @@ bool generatePictures(const std::string& outDir) {
     return makeDialogPictures(outDir, fonts) && makeLoading(outDir, fonts) &&
            makeTallow(outDir, fonts) && makePresents(outDir, fonts) && makeTitle(outDir, fonts) &&
            makeCredit(outDir, fonts) && makeBah(outDir) && makeBackdrop(outDir) &&
-           saveFlat(outDir, "white.png", hexColour(0xffffff)) &&
-           saveFlat(outDir, "blue.png", hexColour(0x2f6bff));
+           saveFlat(outDir, "white.png", hexColour(0xffffff));
 }

@@ -4,8 +4,9 @@
 Re-reads terrain.3ds and medusa.3ds with a chunk-tree parser (and with a flat walk like the
 show's reader), prints counts and bounds in world space after the fixed turn (file (x, y, z) is
 drawn at (-x, z, y)) and the placement, and checks what the show relies on: the terrain lies
-under the eye and reaches past the sky, its triangles face up, the statue is 20 to 25 units tall,
-centred, and shows no back face from any side. Checks the sky faces' seams using the sky cube's
+under the eye and reaches past the sky, its triangles face up, the statue's bounding sphere about
+the origin it tumbles about fits the view from the fixed eye, and it shows no back face from any
+side. Checks the sky faces' seams using the sky cube's
 corner and texture-coordinate tables. With --preview DIR it also renders the show's views with a
 small software rasterizer (back faces culled, counter-clockwise front faces) into PNG files.
 
@@ -297,6 +298,15 @@ def dot3(a, b):
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]
 
 
+def cross3(a, b):
+    return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
+
+
+def normalize3(a):
+    length = math.sqrt(dot3(a, a))
+    return tuple(c / length for c in a)
+
+
 def solve3(rows, values):
     m = [list(r) + [v] for r, v in zip(rows, values)]
     for col in range(3):
@@ -438,11 +448,27 @@ def check_statue(data_dir):
     (wx0, wx1), (wy0, wy1), (wz0, wz1) = bounds(world)
     print("medusa world bounds before placement: x %.2f .. %.2f, y %.2f .. %.2f, z %.2f .. %.2f"
           % (wx0, wx1, wy0, wy1, wz0, wz1))
-    height = wy1 - wy0
-    check(20.0 <= height <= 25.0, "statue is %.2f units tall (20 to 25)" % height)
-    centre = ((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2)
-    check(max(abs(c) for c in centre) < 0.05, "statue's bounding box is centred on its origin %s"
-          % str(tuple(round(c, 3) for c in centre)))
+    # It tumbles about its origin, so the sphere about the origin holds every angle it takes. Seen
+    # from the fixed eye (0, 0, 40) toward (0, -30, -500) at (0, -15, 5), through a 54-degree view
+    # at 4:3, that sphere must stay inside the four sides of the view, and nearly touch one.
+    radius = max(math.sqrt(dot3(v, v)) for v in vertices)
+    eye, place, target = (0.0, 0.0, 40.0), (0.0, -15.0, 5.0), (0.0, -30.0, -500.0)
+    forward = normalize3(tuple(target[k] - eye[k] for k in range(3)))
+    side = normalize3(cross3(forward, (0.0, 1.0, 0.0)))
+    up = cross3(side, forward)
+    to_centre = tuple(place[k] - eye[k] for k in range(3))
+    across, height, ahead = dot3(to_centre, side), dot3(to_centre, up), dot3(to_centre, forward)
+    half_v = math.radians(27.0)
+    half_h = math.atan(math.tan(half_v) * 4.0 / 3.0)
+    room = min(ahead * math.sin(half_v) - height * math.cos(half_v),
+               ahead * math.sin(half_v) + height * math.cos(half_v),
+               ahead * math.sin(half_h) - across * math.cos(half_h),
+               ahead * math.sin(half_h) + across * math.cos(half_h))
+    print("statue: %.2f units tall, bounding sphere about its origin %.3f, room in the view %.3f"
+          % (wy1 - wy0, radius, room))
+    check(radius <= room, "statue's bounding sphere fits the view from the fixed eye at any angle")
+    check(radius >= 0.9 * room, "statue is as large as the view allows (%.0f%% of the room)"
+          % (100.0 * radius / room))
     volume = sum(dot3(vertices[a], face_normal((0, 0, 0), vertices[b], vertices[c])) for a, b, c in faces) / 6.0
     check(volume > 0, "statue's signed volume is positive (outward winding): %.1f" % volume)
     front = [c for c in faces if face_normal(world[c[0]], world[c[1]], world[c[2]])[2] > 0]

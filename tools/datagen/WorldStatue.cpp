@@ -19,12 +19,20 @@ namespace worldgen {
 namespace {
 
 constexpr int kStoneSize = 256;
-constexpr int kHeadColumns = 112; // around the head
-constexpr int kHeadRings = 86;    // pole to pole
+constexpr int kHeadColumns = 48; // around the head
+constexpr int kHeadRings = 40;   // pole to pole
 constexpr int kSnakeCount = 22;
-constexpr int kSnakeRings = 30;
-constexpr int kSnakeSides = 8;
-constexpr float kStatueHeight = 23.0f;
+constexpr int kSnakeRings = 16;
+constexpr int kSnakeSides = 6;
+// How the show sees the statue from 15.5 s on: placed at kStatuePlace, looked at from kStatueEye
+// toward kStatueLookAt, through a 54-degree (vertical) view on a 4:3 window.
+const Vec3 kStatuePlace = {0.0f, -15.0f, 5.0f};
+const Vec3 kStatueEye = {0.0f, 0.0f, 40.0f};
+const Vec3 kStatueLookAt = {0.0f, -30.0f, -500.0f};
+constexpr float kFieldOfViewDegrees = 54.0f;
+constexpr float kAspect = 4.0f / 3.0f;
+// Part of the room the statue's sphere may fill: a pixel to spare at 640 x 480, two at 1024 x 768.
+constexpr float kFrameFill = 0.98f;
 constexpr uint32_t kSeedSnakes = 0x5a4eu;
 constexpr uint32_t kSeedStone = 0x570eu;
 constexpr uint32_t kSeedGrainWarp = 0x6a17u;
@@ -337,6 +345,52 @@ void addSnake(Mesh& mesh, const Snake& snake, float uOffset) {
         mesh.addFace(lastRing + uint32_t(side), lastRing + uint32_t(side) + 1, tipIndex);
 }
 
+struct Sphere {
+    Vec3 centre;
+    float radius = 0.0f;
+};
+
+// Nearly the smallest sphere around the points (Badoiu and Clarkson: step toward the farthest
+// point by ever smaller fractions), within about a hundredth of its radius; the radius is then
+// measured exactly about the centre found, so every point is inside.
+Sphere enclosingSphere(const std::vector<Vec3>& points) {
+    auto farthestFrom = [&](Vec3 centre) {
+        size_t farthest = 0;
+        float best = -1.0f;
+        for (size_t i = 0; i < points.size(); ++i) {
+            Vec3 d = points[i] - centre;
+            if (dot(d, d) > best) {
+                best = dot(d, d);
+                farthest = i;
+            }
+        }
+        return points[farthest];
+    };
+    Vec3 centre = points[0];
+    for (int step = 1; step <= 4000; ++step)
+        centre += (farthestFrom(centre) - centre) * (1.0f / float(step + 1));
+    return {centre, length(farthestFrom(centre) - centre)};
+}
+
+// The largest radius of a sphere about the statue's placement that stays inside the view from
+// the eye it is seen from, at the show's 4:3 window sizes, less a few pixels of margin.
+float framedRadius() {
+    const Vec3 forward = normalize(kStatueLookAt - kStatueEye);
+    const Vec3 side = normalize(cross(forward, vec3(0.0f, 1.0f, 0.0f)));
+    const Vec3 up = cross(side, forward);
+    const Vec3 toCentre = kStatuePlace - kStatueEye;
+    const float across = dot(toCentre, side), height = dot(toCentre, up),
+                ahead = dot(toCentre, forward);
+    const float halfHeight = radians(0.5f * kFieldOfViewDegrees);
+    const float halfWidth = std::atan(std::tan(halfHeight) * kAspect);
+    // Distances from the centre to the four side planes of the view, all through the eye.
+    const float room = std::min({ahead * std::sin(halfHeight) - height * std::cos(halfHeight),
+                                 ahead * std::sin(halfHeight) + height * std::cos(halfHeight),
+                                 ahead * std::sin(halfWidth) - across * std::cos(halfWidth),
+                                 ahead * std::sin(halfWidth) + across * std::cos(halfWidth)});
+    return room * kFrameFill;
+}
+
 Mesh buildStatue() {
     std::vector<Snake> snakes = growSnakes();
     Mesh mesh;
@@ -349,21 +403,28 @@ Mesh buildStatue() {
         mesh.v[i] = shadeToRow(statueShade(p, statueNormal(p, snakes), snakes));
     }
 
-    // Scale to the wanted height and centre the bounding box on the origin, the point it tumbles
-    // about.
-    Vec3 low = mesh.positions[0], high = mesh.positions[0];
-    for (const Vec3& p : mesh.positions) {
-        low = vec3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
-        high = vec3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
-    }
-    float scale = kStatueHeight / (high.z - low.z);
-    Vec3 centre = (low + high) * 0.5f;
+    // The origin is the point it tumbles about, so it goes to the centre of the smallest sphere
+    // around the statue: the sphere every angle stays inside. Then the statue is scaled so that
+    // sphere just fits the frame from the fixed eye.
+    const Sphere bound = enclosingSphere(mesh.positions);
+    const float scale = framedRadius() / bound.radius;
     for (Vec3& p : mesh.positions)
-        p = (p - centre) * scale;
+        p = (p - bound.centre) * scale;
     return mesh;
 }
 
-std::vector<Vec3> paintStone() {
+// The stone's colour turned into the flicker's blue: the same carving and light, as brightness
+// along a ramp from deep night blue through the flash's own blue (#2f6bff) to a pale ice blue.
+Vec3 blueStone(Vec3 stone) {
+    const float brightness = 0.2126f * stone.x + 0.7152f * stone.y + 0.0722f * stone.z;
+    const float t = saturate(brightness / 0.72f);
+    const Vec3 night = vec3(0.01f, 0.02f, 0.09f), flash = vec3(0.184f, 0.42f, 1.0f),
+               ice = vec3(0.72f, 0.85f, 1.0f);
+    return t < 0.7f ? lerp(night, flash, t / 0.7f) : lerp(flash, ice, (t - 0.7f) / 0.3f);
+}
+
+// The stone at every strength of light; `blue` paints the same texels in the flicker's blue.
+std::vector<Vec3> paintStone(bool blue) {
     std::vector<Vec3> colours(size_t(kStoneSize) * kStoneSize);
     const int period = 8;
     const float toLattice = float(period) / float(kStoneSize);
@@ -388,8 +449,8 @@ std::vector<Vec3> paintStone() {
             // Shadows go a little cooler and greener, light a little warmer.
             Vec3 tint = lerp(vec3(0.85f, 1.0f, 0.95f), vec3(1.05f, 1.0f, 0.94f), shade);
             float light = 0.12f + 0.98f * shade;
-            colours[size_t(row) * kStoneSize + column] =
-                vec3(stone.x * tint.x, stone.y * tint.y, stone.z * tint.z) * light;
+            const Vec3 lit = vec3(stone.x * tint.x, stone.y * tint.y, stone.z * tint.z) * light;
+            colours[size_t(row) * kStoneSize + column] = blue ? blueStone(lit) : lit;
         }
     }
     return colours;
@@ -401,7 +462,11 @@ bool generateStatue(const std::string& outDir) {
     Mesh mesh = buildStatue();
     if (!write3dsFile(outDir + "/medusa.3ds", "Medusa", mesh))
         return false;
-    return writeRgbPicture(outDir + "/tingenmin.png", kStoneSize, kStoneSize, paintStone(),
+    // blue.png is the flicker's second texture: the statue keeps it from 18.5 s to the end, so
+    // it carries the statue's own layout rather than one flat colour.
+    return writeRgbPicture(outDir + "/tingenmin.png", kStoneSize, kStoneSize, paintStone(false),
+                           kSeedDither) &&
+           writeRgbPicture(outDir + "/blue.png", kStoneSize, kStoneSize, paintStone(true),
                            kSeedDither);
 }
 

@@ -32,7 +32,12 @@ constexpr float kPlaceX = 20.0f, kPlaceY = -50.0f, kPlaceZ = -100.0f;
 // view at 4:3 is about 170 units to each side.
 constexpr float kNearZ = 15.0f, kFarZ = -400.0f;
 constexpr float kHalfWidth = 215.0f;
-constexpr int kColumns = 121, kRows = 131; // 2 x 120 x 130 = 31200 triangles, 15851 vertices
+constexpr float kFirstEyeZ = -30.0f, kLastEyeZ = -107.5f;
+// Each row spans the width the view can reach at its distance, so the cells are about as wide on
+// the screen near as far, and the rows are spaced for about the same height on the screen:
+// llvmpipe's cost grows with the number of triangles, and slivers of a pixel or two near the
+// horizon cost as much as large ones while showing nothing.
+constexpr int kColumns = 51, kRows = 61; // 2 x 50 x 60 = 6000 triangles, 3111 vertices
 
 // The stretch of ground the eye passes over, kept lower so the view never grazes a dune.
 constexpr float kPathNearZ = -20.0f, kPathFarZ = -120.0f;
@@ -153,24 +158,34 @@ std::vector<float> graded(float from, float to, int count, float (*spacing)(floa
     return result;
 }
 
-float columnSpacing(float x) {
-    return 1.6f + 0.028f * std::fabs(x);
+// Half the width of the row at z: what the view (about 34 degrees to each side at 4:3) takes in
+// from the farthest eye that sees it, with a margin, and never less than the ground under the eye.
+float rowHalfWidth(float z) {
+    return clampf(0.68f * (kFirstEyeZ - z) + 14.0f, 30.0f, kHalfWidth);
 }
+
+// Ground between rows spaced like this stands about as tall on the screen everywhere: the nearest
+// any eye comes to a row is its distance ahead of the last eye, and the bottom of the view meets
+// the ground some 47 units ahead. Behind that the ground is never seen, and neither is it past
+// the sky for the last eye.
 float rowSpacing(float z) {
-    if (z > -40.0f)
-        return 3.0f;
-    if (z > -170.0f)
-        return 1.8f;
-    return 1.8f + (-170.0f - z) * 0.018f;
+    if (z > -50.0f)
+        return 8.0f;
+    if (z < kLastEyeZ - 255.0f)
+        return 12.0f;
+    const float ahead = std::max(kLastEyeZ - z, 47.0f);
+    return clampf(0.00032f * ahead * ahead, 2.4f, 8.0f);
 }
 
 Mesh buildTerrain() {
-    std::vector<float> xs = graded(-kHalfWidth, kHalfWidth, kColumns, columnSpacing);
     std::vector<float> zs = graded(kNearZ, kFarZ, kRows, rowSpacing);
     Mesh mesh;
+    auto across = [](int row, int column, const std::vector<float>& zs) {
+        return rowHalfWidth(zs[row]) * (-1.0f + 2.0f * float(column) / float(kColumns - 1));
+    };
     for (int row = 0; row < kRows; ++row) {
         for (int column = 0; column < kColumns; ++column) {
-            float x = xs[column], z = zs[row];
+            float x = across(row, column, zs), z = zs[row];
             float h = duneHeight(x, z);
             Vec3 world = vec3(x, kPlaceY + h, z);
             Vec3 file = vec3(kPlaceX - x, z - kPlaceZ, h);
@@ -184,8 +199,9 @@ Mesh buildTerrain() {
         for (int column = 0; column + 1 < kColumns; ++column) {
             uint32_t here = uint32_t(row * kColumns + column);
             uint32_t right = here + 1, ahead = here + kColumns, aheadRight = ahead + 1;
-            float centre =
-                duneHeight(0.5f * (xs[column] + xs[column + 1]), 0.5f * (zs[row] + zs[row + 1]));
+            float centreX = 0.25f * (across(row, column, zs) + across(row, column + 1, zs) +
+                                     across(row + 1, column, zs) + across(row + 1, column + 1, zs));
+            float centre = duneHeight(centreX, 0.5f * (zs[row] + zs[row + 1]));
             float alongMain = 0.5f * (mesh.positions[here].z + mesh.positions[aheadRight].z);
             float alongOther = 0.5f * (mesh.positions[right].z + mesh.positions[ahead].z);
             if (std::fabs(alongMain - centre) <= std::fabs(alongOther - centre)) {
