@@ -757,8 +757,8 @@ void expectCard(const Shot& shot, const Image& card, const Placement& placement,
     EXPECT_GT(sky.fraction(), 0.9) << "sky above the " << name << ": " << describe(sky);
 }
 
-// The statue before the backdrop: the backdrop fills the window, but for the statue below the
-// middle, which hides part of it.
+// The statue before the backdrop: the backdrop fills the window, but for the statue, whole and
+// small at the bottom middle, where it hides a good part of it.
 void expectStatueBeforeBackdrop(const Shot& shot, const References& refs) {
     const Match top = noted(
         "backdrop in the upper part",
@@ -768,10 +768,12 @@ void expectStatueBeforeBackdrop(const Shot& shot, const References& refs) {
         noted("backdrop over the window",
               matchOpaque(shot.image, refs.backdrop, kBackdropPlacement, wholeOf(shot.image)));
     EXPECT_GT(whole.fraction(), 0.6) << "backdrop over the window: " << describe(whole);
-    const Match lower = noted(
-        "backdrop in the lower half",
-        matchOpaque(shot.image, refs.backdrop, kBackdropPlacement, bottomBandOf(shot.image, 0.5)));
-    EXPECT_LT(lower.fraction(), 0.95) << "no statue before the backdrop: " << describe(lower);
+    const int width = shot.image.width, height = shot.image.height;
+    const Region statueArea = {width * 3 / 8, height * 7 / 10, width * 5 / 8, height};
+    const Match lower =
+        noted("backdrop at the bottom middle",
+              matchOpaque(shot.image, refs.backdrop, kBackdropPlacement, statueArea));
+    EXPECT_LT(lower.fraction(), 0.9) << "no statue before the backdrop: " << describe(lower);
 }
 
 // The credits over the statue: their lettering shows as drawn; where they are transparent, the
