@@ -1,4 +1,5 @@
 // The show's own files: every one the show opens exists and decodes as the show needs it.
+#include "app/Timeline.h"
 #include "model/Model.h"
 #include "model/ThreeDsReader.h"
 #include "scene/Camera.h"
@@ -215,8 +216,9 @@ std::unique_ptr<Model> readMesh(const char* path) {
     return model;
 }
 
-// What a frame may spend on the meshes: llvmpipe's cost per frame grows with the triangles drawn,
-// and these counts keep every scene at 60 frames a second at 1024 x 768 without a GPU.
+// What a frame may spend on the meshes: without a GPU, llvmpipe's cost per frame grows with the
+// triangles drawn. At these counts no scene costs more than about 14 ms of processor time at
+// 1024 x 768 on two cores; the earlier 31200 and 29424 triangles cost up to 20.
 TEST(ShowMeshes, StayWithinTheTriangleBudget) {
     const struct {
         const char* path;
@@ -308,7 +310,7 @@ TEST(Statue, WholeHeadStaysInTheViewAtEveryWindowSize) {
     // As the show sets them up: the camera made for the terrain, its eye moved at 15.5 s; the
     // statue placed at (0, -15, 5); a 54-degree view from 1 to 1000.
     Camera camera(0, -20, -30, 5, 5);
-    camera.setEye(0, 0, 40);
+    camera.setEye(kStatueEye[0], kStatueEye[1], kStatueEye[2]);
     const Matrix view = multiply(lookAt(camera.eye, camera.lookAt), translation(0, -15, 5));
 
     const struct { int width, height; } sizes[] = {{640, 480}, {800, 600}, {1024, 768}};
