@@ -115,6 +115,39 @@ TEST(ShowPictures, CornersLetWhatIsBehindShow) {
     }
 }
 
+// The statue keeps the blue texture from 18.5 s to the end, so it is the statue's own texture
+// layout in blue: the same size as its stone, blue in every texel, and rows that go from shadow
+// to light like the stone's, so that the carving and the baked light still read. White stays a
+// flat white: the loading bar uses it too, and a flash is meant to be a flash.
+TEST(ShowPictures, FlickerTexturesBlueCarriesTheStatueWhiteIsFlat) {
+    Texture stone("data/tingenmin.png"), blue("data/blue.png"), white("data/white.png");
+    ASSERT_NE(stone.pixels, nullptr);
+    ASSERT_NE(blue.pixels, nullptr);
+    ASSERT_NE(white.pixels, nullptr);
+    ASSERT_EQ(blue.bitsPerPixel, 24);
+    EXPECT_EQ(blue.width, stone.width);
+    EXPECT_EQ(blue.height, stone.height);
+
+    std::vector<double> rowBrightness(blue.height, 0.0);
+    for (uint32_t y = 0; y < blue.height; ++y) {
+        for (uint32_t x = 0; x < blue.width; ++x) {
+            const unsigned char* texel = blue.pixels + (size_t(y) * blue.width + x) * 3;
+            ASSERT_GT(texel[2], texel[0]) << "texel " << x << "," << y << " is not blue";
+            ASSERT_GE(texel[2], texel[1]) << "texel " << x << "," << y << " is not blue";
+            rowBrightness[y] += (texel[0] + texel[1] + texel[2]) / (3.0 * blue.width);
+        }
+    }
+    // Rows are strengths of light, darkest first: the shading spans most of the range.
+    EXPECT_LT(rowBrightness.front(), 40.0);
+    EXPECT_GT(rowBrightness.back(), 160.0);
+    for (size_t row = 16; row < rowBrightness.size(); row += 16)
+        EXPECT_GT(rowBrightness[row], rowBrightness[row - 16]) << "row " << row;
+
+    const size_t whiteBytes = size_t(white.width) * white.height * (white.bitsPerPixel / 8);
+    for (size_t i = 0; i < whiteBytes; ++i)
+        ASSERT_EQ(white.pixels[i], 255) << "white.png byte " << i;
+}
+
 // The lists as the file declares them, found through the chunks' own lengths (unlike the
 // show's flat walk), so that a list the reader had to cut or a face it had to drop shows.
 struct DeclaredLists {
