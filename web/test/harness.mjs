@@ -38,7 +38,7 @@ export async function startServer(root) {
 
 // Starts the browser; `stop` ends it and the server, and runs by itself on a signal or when
 // `limitMs` has passed (then the process fails).
-export async function launchBrowser(server, { chromium = '/usr/bin/chromium', limitMs = 600_000 } = {}) {
+export async function launchBrowser(server, { chromium = '/usr/bin/chromium', limitMs = 600_000, extraArgs = [] } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'glimmerwick-chromium-'));
   let browser;
   const stop = async () => {
@@ -65,7 +65,7 @@ export async function launchBrowser(server, { chromium = '/usr/bin/chromium', li
       '--autoplay-policy=no-user-gesture-required', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic',
       '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
-      '--disable-backgrounding-occluded-windows', '--window-size=1280,1024',
+      '--disable-backgrounding-occluded-windows', '--window-size=1280,1024', ...extraArgs,
     ],
   });
   return { browser, stop };

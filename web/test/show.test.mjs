@@ -240,6 +240,26 @@ try {
   await stop();
 }
 
+// ---- 3. A browser without WebGL is told so, and the program is not even fetched. --------------
+{
+  const { server: plainServer, url } = await startServer(root);
+  const requested = [];
+  plainServer.on('request', (request) => requested.push(request.url));
+  const noGl = await launchBrowser(plainServer, { chromium: options.chromium, extraArgs: ['--disable-3d-apis'] });
+  try {
+    const page = await noGl.browser.newPage();
+    await page.goto(url, { waitUntil: 'load' });
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const message = await page.evaluate(() => document.getElementById('message').textContent);
+    check('a browser without WebGL gets a sentence saying so', /no WebGL/.test(message) &&
+          !requested.some((address) => address.includes('glimmerwick')), `"${message}"`);
+  } catch (error) {
+    check('the no-WebGL page was checked', false, error.stack ?? String(error));
+  } finally {
+    await noGl.stop();
+  }
+}
+
 // The desktop program's frames at the given moments, from the capture tool at 100 frames a
 // second with a stand-in for ffmpeg that keeps just the nearest frames.
 function captureReferences(momentsMs, width, height) {
