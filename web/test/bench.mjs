@@ -62,10 +62,10 @@ const page = perScene(pageTimes);
 const desktop = perScene(desktopTimes);
 const ms = (value) => (Number.isFinite(value) ? value.toFixed(1).padStart(7) : '      -');
 console.log('Frame times at 800 x 600, ms between presents (mean / median / worst), and frames:');
-console.log(`${'scene'.padEnd(24)} ${'page (Chromium, SwiftShader WebGL)'.padEnd(36)} desktop (Mesa, Xvfb)`);
+console.log(`${'scene'.padEnd(30)} ${'page (Chromium, SwiftShader WebGL)'.padEnd(36)} desktop (Mesa, Xvfb)`);
 scenes.forEach(([name, from, to], i) => {
   const p = page[i], d = desktop[i];
-  console.log(`${`${name} ${from / 1000}-${to / 1000} s`.padEnd(24)} ` +
+  console.log(`${`${name} ${from / 1000}-${to / 1000} s`.padEnd(30)} ` +
               `${`${ms(p.mean)} ${ms(p.median)} ${ms(p.worst)} ${String(p.frames).padStart(5)}`.padEnd(36)} ` +
               `${ms(d.mean)} ${ms(d.median)} ${ms(d.worst)} ${String(d.frames).padStart(5)}`);
 });
