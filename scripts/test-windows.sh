@@ -141,6 +141,23 @@ exit \$status
 EOF
 chmod +x "$work/from-elsewhere.sh" "$work/from-here.sh" "$work/decode.sh"
 
+# That decoder against the build machine's oggdec: the same number of samples, none apart by more
+# than one step (floating-point rounding of another compiler's build), so a broken Windows
+# libvorbis cannot pass as the reference the recording is compared with.
+say "the Windows build's decoding of the soundtrack against oggdec"
+"$work/decode.sh" "$repo/data/music.ogg" >"$work/windows.raw" || fail "decode_music.exe failed"
+oggdec --quiet --raw --output "$work/linux.raw" "$repo/data/music.ogg"
+if [ "$(stat -c %s "$work/windows.raw")" != "$(stat -c %s "$work/linux.raw")" ] ||
+   [ ! -s "$work/linux.raw" ]; then
+  fail "the Windows decoding has $(stat -c %s "$work/windows.raw") bytes, oggdec's $(stat -c %s "$work/linux.raw")"
+else
+  paste <(od -An -v -td2 -w2 "$work/windows.raw") <(od -An -v -td2 -w2 "$work/linux.raw") |
+    awk '{ d = $1 - $2; if (d < 0) d = -d; if (d > 0) n++; if (d > m) m = d }
+         END { printf "%d of %d samples differ, by at most %d\n", n, NR, m; exit m > 1 }' \
+    >"$results/decoders.txt" || fail "the Windows decoding departs from oggdec's: $(cat "$results/decoders.txt")"
+  cat "$results/decoders.txt" >&2
+fi
+
 run_e2e() { # launcher, gtest filter, log name
   say "end-to-end under Wine: $2 ($1)"
   local status=0
