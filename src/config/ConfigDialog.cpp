@@ -78,6 +78,11 @@ ConfigDialog::ConfigDialog() {
 }
 
 ConfigDialog::~ConfigDialog() {
+    // The widget table outlives every dialog: none of its widgets may keep pointing here.
+    ConfigWidget* widgets = configWidgets();
+    for (int i = 0; i < kConfigWidgetCount; ++i)
+        if (widgets[i].owner == this)
+            widgets[i].setOwner(nullptr);
     if (!recordHandedOver)
         delete settings;
     if (backgroundTexture != nullptr)

@@ -26,8 +26,8 @@ public:
     // Opens the window and shows the first frame. When no window can be opened it writes
     // "major fuckup" on standard error and leaves `screen` null; `run` then returns null.
     ConfigDialog();
-    // Releases the background picture, and the record unless `run` handed it over, then shuts
-    // SDL down.
+    // Releases the background picture, and the record unless `run` handed it over, leaves the
+    // widgets without an owner, then shuts SDL down.
     ~ConfigDialog();
     ConfigDialog(const ConfigDialog&) = delete;
     ConfigDialog& operator=(const ConfigDialog&) = delete;

@@ -66,7 +66,7 @@ public:
     int32_t resolutionWidth = 0;
     int32_t resolutionHeight = 0;
     SDL_Rect box;
-    ConfigDialog* owner = nullptr; // not owned
+    ConfigDialog* owner = nullptr; // not owned; cleared when that dialog goes
     Texture* selectedPicture = nullptr;
     Texture* unselectedPicture = nullptr;
     unsigned char* currentPixels = nullptr; // inside one of the two pictures; not owned

@@ -188,4 +188,26 @@ TEST_F(DialogWindow, OpensWindowOfTheFrameSizeWithItsCaption) {
         EXPECT_EQ(configWidgets()[i].owner, dialog) << "widget " << i;
 }
 
+// The widget table outlives the dialog. Once the dialog is gone no widget points at it, and a
+// click or a repaint then touches nothing: a widget still holding the freed dialog would write
+// into it here, which the sanitizer build reports as a use after free.
+TEST_F(DialogWindow, ClosedDialogLeavesNoWidgetPointingAtIt) {
+    openDialog();
+    delete dialog;
+    dialog = nullptr;
+    ConfigWidget* widgets = configWidgets();
+    for (int i = 0; i < kConfigWidgetCount; ++i) {
+        EXPECT_EQ(widgets[i].owner, nullptr) << "widget " << i;
+        const bool selected = widgets[i].selected;
+        widgets[i].click();
+        widgets[i].draw();
+        EXPECT_EQ(widgets[i].selected, selected) << "widget " << i << " answered a click";
+    }
+
+    // A later dialog takes the widgets over as before.
+    openDialog();
+    for (int i = 0; i < kConfigWidgetCount; ++i)
+        EXPECT_EQ(widgets[i].owner, dialog) << "widget " << i;
+}
+
 } // namespace
