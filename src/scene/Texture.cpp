@@ -158,11 +158,17 @@ bool Texture::loadPng(const char* path) {
     bool decoded = false;
     try {
         decoded = decode(png, info, file, *this, rows);
-    } catch (...) {
-        std::fclose(file);
-        png_destroy_read_struct(&png, &info, nullptr);
-        throw;
+    } catch (const std::bad_alloc&) {
+        // A picture larger than the memory the machine grants is a bad picture like any other:
+        // nothing of it is kept.
+        std::free(pixels);
+        pixels = nullptr;
+        width = 0;
+        height = 0;
+        bitsPerPixel = 0;
+        decoded = false;
     }
+    rows = RowStorage();
     std::fclose(file);
     png_destroy_read_struct(&png, &info, nullptr);
     return decoded;

@@ -17,7 +17,7 @@ public:
     void bind() const;
 
     // Rows top to bottom, width * (bitsPerPixel / 8) bytes each, no gaps; null when the file
-    // could not be opened or its header was refused.
+    // could not be opened, its header was refused or its buffers could not be allocated.
     unsigned char* pixels = nullptr;
     uint32_t glName = 0;
     uint32_t width = 0;

@@ -10,8 +10,16 @@
 #include <zlib.h>
 
 #include <dlfcn.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -396,6 +404,84 @@ TEST(TextureUpload, FailedPictureBindsTheDefaultTexture) {
     GLint bound = -1;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(bound, 0);
+}
+
+// The rest of the process's address space plus `headroom` bytes, read from /proc.
+rlim_t addressSpaceWith(rlim_t headroom) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, 7, "VmSize:") == 0)
+            return rlim_t(std::stoull(line.substr(7))) * 1024 + headroom;
+    return headroom;
+}
+
+size_t openFileCount() {
+    return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                std::filesystem::directory_iterator()));
+}
+
+// Run in a child with its address space capped: exits 0 when the decode failed cleanly, else
+// says what went wrong and exits 1.
+// The child's own copy of the file is removed on the way out.
+[[noreturn]] void decodeUnderMemoryLimit(const std::string& folder, const std::string& path) {
+    constexpr rlim_t kHeadroom = rlim_t(256) << 20;
+    const rlimit limit{addressSpaceWith(kHeadroom), addressSpaceWith(kHeadroom)};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) {
+        std::fprintf(stderr, "setrlimit failed\n");
+        std::exit(1);
+    }
+    void* volatile probe = std::malloc(size_t(1) << 30);
+    if (probe != nullptr) {
+        std::fprintf(stderr, "the limit does not hold: 1 GiB was granted\n");
+        std::exit(1);
+    }
+    const size_t filesBefore = openFileCount();
+    const size_t heapBefore = mallinfo2().uordblks;
+    bool ok = true;
+    {
+        Texture texture(path.c_str());
+        if (texture.pixels != nullptr || texture.glName != 0 || texture.width != 0 ||
+            texture.height != 0 || texture.bitsPerPixel != 0) {
+            std::fprintf(stderr, "kept: pixels %p, name %u, %ux%u, %d bits\n",
+                         static_cast<void*>(texture.pixels), texture.glName, texture.width,
+                         texture.height, texture.bitsPerPixel);
+            ok = false;
+        }
+    }
+    // The file is closed and libpng's state released (the sanitizer build also counts leaks at
+    // exit).
+    if (openFileCount() != filesBefore) {
+        std::fprintf(stderr, "the picture file stayed open\n");
+        ok = false;
+    }
+    if (mallinfo2().uordblks != heapBefore) {
+        std::fprintf(stderr, "%zu bytes stayed allocated\n",
+                     size_t(mallinfo2().uordblks - heapBefore));
+        ok = false;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    std::exit(ok ? 0 : 1);
+}
+
+// A 69-byte file claiming 16384 x 65535 RGBA: its 4 GiB buffer is within what the decoder
+// accepts, but not within what this machine grants the process. That is a failed decode like
+// any other bad picture, never std::bad_alloc or an abort.
+TEST(TextureMemory, PictureBeyondTheMemoryLimitIsAFailedDecode) {
+    TempDir dir;
+    const std::vector<uint8_t> file = headerOnlyPng(16384, 65535, PNG_COLOR_TYPE_RGB_ALPHA);
+    writeFile(dir.file("big.png"), file);
+    std::cout << "file of " << file.size() << " bytes" << std::endl;
+
+    // The child is this program started afresh, so that AddressSanitizer (in the sanitizer
+    // build) reads the environment below and lets an allocation fail the way malloc does,
+    // instead of ending the process with its own out-of-memory report.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const ScopedVariable options("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") +
+                                                     ":allocator_may_return_null=1");
+    EXPECT_EXIT(decodeUnderMemoryLimit(dir.path(), dir.file("big.png")), testing::ExitedWithCode(0),
+                "");
 }
 
 } // namespace
