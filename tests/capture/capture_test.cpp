@@ -2,16 +2,14 @@
 // ffprobe (run under Xvfb with Mesa, from the repository root where the show's data/ lives).
 #include "CaptureOptions.h"
 #include "ProgressBar.h"
+#include "support/Process.h"
 #include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cmath>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -171,50 +169,31 @@ struct ToolRun {
     std::string errors;
 };
 
-std::string quoted(const std::string& word) {
-    std::string out = "'";
-    for (char c : word)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
+// Long enough for a whole capture at 60 frames a second on a loaded machine.
+constexpr double kCommandSeconds = 600;
+
+// Standard output of a command run to its end.
+std::string outputOf(const std::vector<std::string>& argv) {
+    return runCommand(argv, kCommandSeconds).output;
 }
 
-std::string commandOutput(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, got);
-    pclose(pipe);
-    return out;
-}
-
-// Runs the capture tool with `environment` (VAR=value words) in front of it.
-ToolRun runCapture(const TempDir& dir, const std::vector<std::string>& args,
-                   const std::string& environment = "") {
-    std::string command = environment + " " + quoted(GLIMMERWICK_CAPTURE_PROGRAM);
-    for (const std::string& a : args)
-        command += " " + quoted(a);
-    const std::string errorsFile = dir.file("stderr.txt");
-    command += " 2>" + quoted(errorsFile) + " >/dev/null";
-    const int status = std::system(command.c_str());
-    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ""};
-    const std::vector<uint8_t> bytes = readFile(errorsFile);
-    run.errors.assign(bytes.begin(), bytes.end());
-    return run;
+// Runs the capture tool, inside `wrapper` (a command that runs the words after it) if any.
+ToolRun runCapture(const std::vector<std::string>& args, const ProcessOptions& options = {},
+                   const std::vector<std::string>& wrapper = {}) {
+    std::vector<std::string> argv = wrapper;
+    argv.push_back(GLIMMERWICK_CAPTURE_PROGRAM);
+    argv.insert(argv.end(), args.begin(), args.end());
+    const CommandResult result = runCommand(argv, kCommandSeconds, options);
+    return {result.status, result.errors};
 }
 
 // "key=value" lines of ffprobe for the first stream of a kind. A one-frame-a-second video needs
 // a long look before its first picture decodes.
 std::map<std::string, std::string> probe(const std::string& file, const char* stream) {
-    const std::string out = commandOutput(
-        std::string("ffprobe -v error -analyzeduration 60M -count_frames -select_streams ") +
-        stream +
-        " -show_entries stream=codec_name,width,height,nb_read_frames,pix_fmt,duration"
-        " -of default=nw=1 " +
-        quoted(file));
+    const std::string out = outputOf(
+        {"ffprobe", "-v", "error", "-analyzeduration", "60M", "-count_frames", "-select_streams",
+         stream, "-show_entries", "stream=codec_name,width,height,nb_read_frames,pix_fmt,duration",
+         "-of", "default=nw=1", file});
     std::map<std::string, std::string> values;
     std::istringstream lines(out);
     std::string line;
@@ -229,8 +208,9 @@ std::map<std::string, std::string> probe(const std::string& file, const char* st
 // Signed 16-bit stereo samples at 44.1 kHz of the first `seconds` of a file's sound, as ffmpeg
 // decodes it.
 std::vector<int16_t> decodedSound(const std::string& file, double seconds) {
-    const std::string raw = commandOutput("ffmpeg -v error -i " + quoted(file) + " -map 0:a:0 -t " +
-                                          std::to_string(seconds) + " -f s16le -ac 2 -ar 44100 -");
+    const std::string raw =
+        outputOf({"ffmpeg", "-v", "error", "-i", file, "-map", "0:a:0", "-t",
+                  std::to_string(seconds), "-f", "s16le", "-ac", "2", "-ar", "44100", "-"});
     std::vector<int16_t> samples(raw.size() / 2);
     std::memcpy(samples.data(), raw.data(), samples.size() * 2);
     return samples;
@@ -254,9 +234,9 @@ struct Rgb {
 
 // The mean colour of rows [top, bottom) of picture number `frame` of a video.
 Rgb meanColour(const std::string& file, int frame, int width, int height, int top, int bottom) {
-    const std::string raw =
-        commandOutput("ffmpeg -v error -i " + quoted(file) + " -vf 'select=eq(n\\," +
-                      std::to_string(frame) + ")' -vframes 1 -f rawvideo -pix_fmt rgb24 -");
+    const std::string raw = outputOf({"ffmpeg", "-v", "error", "-i", file, "-vf",
+                                      "select=eq(n\\," + std::to_string(frame) + ")", "-vframes",
+                                      "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
     Rgb sum{0, 0, 0};
     if (raw.size() != size_t(width) * height * 3)
         return sum;
@@ -312,7 +292,7 @@ TEST(CaptureRun, ShortCapturesHoldTheAskedSizeCodecsAndLength) {
         const std::string file = dir.file(c.name);
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"-o", file});
-        const ToolRun run = runCapture(dir, args);
+        const ToolRun run = runCapture(args);
         ASSERT_EQ(run.status, 0) << c.name << ": " << run.errors;
         EXPECT_NE(run.errors.find(std::string("wrote ") + file), std::string::npos) << run.errors;
 
@@ -325,8 +305,8 @@ TEST(CaptureRun, ShortCapturesHoldTheAskedSizeCodecsAndLength) {
         auto audio = probe(file, "a");
         EXPECT_EQ(audio["codec_name"], c.audio) << c.name;
         // The soundtrack is cut to the video's length, give or take one audio packet.
-        const std::string format = commandOutput(
-            "ffprobe -v error -show_entries format=duration -of csv=p=0 " + quoted(file));
+        const std::string format = outputOf(
+            {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file});
         EXPECT_NEAR(std::atof(format.c_str()), c.seconds, 0.03) << c.name;
 
         if (c.seconds < 29.0)
@@ -347,13 +327,13 @@ TEST(CaptureRun, TwoCapturesAreTheSameFrameForFrameAndByteForByte) {
     const std::string first = dir.file("first.mkv");
     const std::string second = dir.file("second.mkv");
     for (const std::string& file : {first, second}) {
-        const ToolRun run = runCapture(dir, {"--fps", "2", "-o", file});
+        const ToolRun run = runCapture({"--fps", "2", "-o", file});
         ASSERT_EQ(run.status, 0) << run.errors;
     }
     const std::string firstFrames =
-        commandOutput("ffmpeg -v error -i " + quoted(first) + " -map 0:v -f framemd5 -");
+        outputOf({"ffmpeg", "-v", "error", "-i", first, "-map", "0:v", "-f", "framemd5", "-"});
     const std::string secondFrames =
-        commandOutput("ffmpeg -v error -i " + quoted(second) + " -map 0:v -f framemd5 -");
+        outputOf({"ffmpeg", "-v", "error", "-i", second, "-map", "0:v", "-f", "framemd5", "-"});
     EXPECT_EQ(firstFrames, secondFrames);
     EXPECT_EQ(readFile(first), readFile(second));
     // Frames half a second apart move the camera: they are not all one picture.
@@ -370,29 +350,32 @@ TEST(CaptureRun, TwoCapturesAreTheSameFrameForFrameAndByteForByte) {
 TEST(CaptureRun, FailuresExitWithTheirReason) {
     struct Case {
         std::vector<std::string> args;
-        std::string environment;
+        ProcessOptions options;
         int status;
         std::string reason;
     };
     TempDir dir;
     const Case cases[] = {
-        {{"--size", "320x200"}, "", 2, "size '320x200'"},
-        {{"--frames", "3", "--ffmpeg", dir.file("no-ffmpeg")}, "", 1, "was not found"},
-        {{"--frames", "3"}, "PATH=/nonexistent", 1, "ffmpeg was not found on PATH"},
+        {{"--size", "320x200"}, {}, 2, "size '320x200'"},
+        {{"--frames", "3", "--ffmpeg", dir.file("no-ffmpeg")}, {}, 1, "was not found"},
+        {{"--frames", "3"},
+         ProcessOptions().set("PATH", "/nonexistent"),
+         1,
+         "ffmpeg was not found on PATH"},
         // ffmpeg that stops reading at once: the capture must not report success.
         {{"--frames", "3", "--ffmpeg", "false", "-o", dir.file("f.mkv")},
-         "",
+         {},
          1,
          "ffmpeg failed with exit status 1"},
         // ffmpeg's own message is passed on.
-        {{"--frames", "3", "-o", dir.file("missing/g.mkv")}, "", 1, "No such file or directory"},
+        {{"--frames", "3", "-o", dir.file("missing/g.mkv")}, {}, 1, "No such file or directory"},
         {{"--frames", "3", "-o", dir.file("h.mkv")},
-         "SDL_VIDEODRIVER=nowhere",
+         ProcessOptions().set("SDL_VIDEODRIVER", "nowhere"),
          1,
          "no window could be opened"},
     };
     for (const Case& c : cases) {
-        const ToolRun run = runCapture(dir, c.args, c.environment);
+        const ToolRun run = runCapture(c.args, c.options);
         EXPECT_EQ(run.status, c.status) << c.reason << ": " << run.errors;
         EXPECT_NE(run.errors.find(c.reason), std::string::npos) << run.errors;
     }
@@ -408,12 +391,13 @@ TEST(CaptureRun, LeavesTheUsersFilesAlone) {
     const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
     writeFile(keep, earlier);
 
-    const ToolRun failed = runCapture(dir, {"--frames", "3", "--ffmpeg", "false", "-o", keep});
+    const ToolRun failed = runCapture({"--frames", "3", "--ffmpeg", "false", "-o", keep});
     EXPECT_EQ(failed.status, 1) << failed.errors;
     EXPECT_EQ(readFile(keep), earlier);
 
     // SIGINT a few seconds into a whole capture at 60 frames a second, which takes far longer.
-    const ToolRun interrupted = runCapture(dir, {"-o", keep}, "timeout --preserve-status -s INT 4");
+    const ToolRun interrupted =
+        runCapture({"-o", keep}, {}, {"timeout", "--preserve-status", "-s", "INT", "4"});
     EXPECT_EQ(interrupted.status, 128 + SIGINT) << interrupted.errors;
     EXPECT_NE(interrupted.errors.find("interrupted after"), std::string::npos)
         << interrupted.errors;
@@ -423,9 +407,10 @@ TEST(CaptureRun, LeavesTheUsersFilesAlone) {
     writeFile(wrapper,
               std::vector<uint8_t>(std::begin(kFfmpegWrapper), std::end(kFfmpegWrapper) - 1));
     std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+    ProcessOptions inDir;
+    inDir.workingDirectory = dir.path();
     const ToolRun relative =
-        runCapture(dir, {"--frames", "2", "--ffmpeg", "./my-ffmpeg", "-o", keep},
-                   "cd " + quoted(dir.path()) + " &&");
+        runCapture({"--frames", "2", "--ffmpeg", "./my-ffmpeg", "-o", keep}, inDir);
     EXPECT_EQ(relative.status, 0) << relative.errors;
     EXPECT_TRUE(std::filesystem::exists(dir.file("wrapper-ran")));
     EXPECT_NE(readFile(keep), earlier);
@@ -435,8 +420,7 @@ TEST(CaptureRun, LeavesTheUsersFilesAlone) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"keep.mkv", "my-ffmpeg", "stderr.txt", "wrapper-ran"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"keep.mkv", "my-ffmpeg", "wrapper-ran"}));
 }
 
 } // namespace

@@ -5,18 +5,14 @@
 // on the root window sees every window the program creates.
 //
 // These tests take the screen: they run alone (RUN_SERIAL), never beside other tests' windows.
-#include "XClient.h"
-#include "support/PngFile.h"
+#include "support/Process.h"
 #include "support/TestWindow.h"
+#include "support/XDisplay.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/inotify.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +26,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -41,33 +38,15 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// The program under test: the one built beside these tests, or another build of the same show
-// named by GLIMMERWICK_E2E_PROGRAM (the Windows release, through a launcher that runs it under
-// Wine). Each is started the same way and must pass the same checks.
-const char* programPath() {
-    const char* other = std::getenv("GLIMMERWICK_E2E_PROGRAM");
-    return other != nullptr && *other != '\0' ? other : GLIMMERWICK_PROGRAM;
-}
-// Set for a Windows program: it ends its text lines with CR LF, and its launcher hands it the
-// recording's path in Windows' spelling (drive Z: and backslashes, as Wine maps the Unix root).
-bool windowsProgram() {
-    const char* windows = std::getenv("GLIMMERWICK_E2E_WINDOWS");
-    return windows != nullptr && *windows != '\0';
-}
-const std::string kProgram = programPath();
+constexpr const char* kProgram = GLIMMERWICK_PROGRAM;
 constexpr const char* kDataDir = GLIMMERWICK_DATA_DIR;
-constexpr const char* kCaption = "Tallow - Glimmerwick";
 
 constexpr int kDialogWidth = 384;
 constexpr int kDialogHeight = 288;
 constexpr double kShowLengthS = 29.0;
 constexpr double kFieldOfViewDeg = 54.0;
-// Wine, closing a window with no window manager running, waits two seconds for one to confirm
-// (its "wait_for_withdrawn_state ... wait timed out"): a Windows program under Wine ends that
-// much later.
-const double kWineWindowCloseS = windowsProgram() ? 2.0 : 0.0;
 // From the moment xdotool has typed Escape (its own start-up not counted) to the program's end.
-const double kPromptExitS = 1.0 + kWineWindowCloseS;
+constexpr double kPromptExitS = 1.0;
 
 // The soundtrack as the device gets it: 16-bit stereo at 44.1 kHz passes SDL untouched.
 constexpr long kSampleRate = 44100;
@@ -79,14 +58,11 @@ constexpr double kBufferS = 4096.0 / kSampleRate;
 // the time the music played.
 constexpr double kDevicePaceFloor = 0.75;
 
-// SDL's disk audio driver announces itself on standard error: SDL2's (under the SDL 1.2 layer)
-// with these two lines, the original SDL 1.2's with its own two. They are the audio layer's, not
-// the show's, so the checks of standard error take them out first.
-std::vector<std::string> diskDriverLines(const std::string& path) {
-    return {"CRITICAL: You are using the SDL disk i/o audio driver!\n",
-            "CRITICAL:  Writing to file [" + path + "].\n",
-            "WARNING: You are using the SDL disk writer audio driver!\n",
-            " Writing to file [" + path + "].\n"};
+// SDL's disk audio driver announces itself with these two lines on standard error. They are the
+// audio layer's, not the show's, so the checks of standard error take them out first.
+constexpr const char* kDiskDriverLine = "CRITICAL: You are using the SDL disk i/o audio driver!\n";
+std::string diskDriverFileLine(const std::string& path) {
+    return "CRITICAL:  Writing to file [" + path + "].\n";
 }
 
 double secondsSince(Clock::time_point start) {
@@ -264,86 +240,7 @@ void meanColour(const Image& image, const Region& region, double mean[3]) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Processes and tools
-
-struct ToolResult {
-    int status = -1;
-    std::string out;
-};
-
-// Runs a tool and returns its exit status and standard output; its standard error is dropped
-// (xdotool complains about windows that closed meanwhile, which the callers expect). A tool still
-// running after `seconds` is killed (xdotool's --sync waits for as long as a window takes).
-ToolResult runTool(const std::vector<std::string>& args, double seconds = 10) {
-    ToolResult result;
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return result;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDERR_FILENO);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        std::vector<char*> argv;
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    if (pid < 0) {
-        close(pipeFds[0]);
-        return result;
-    }
-    const Clock::time_point start = Clock::now();
-    bool killed = false;
-    for (;;) {
-        pollfd readable = {pipeFds[0], POLLIN, 0};
-        if (poll(&readable, 1, 50) > 0) {
-            char buffer[65536];
-            const ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            result.out.append(buffer, static_cast<size_t>(got));
-        }
-        if (!killed && secondsSince(start) > seconds) {
-            kill(pid, SIGKILL);
-            killed = true;
-        }
-    }
-    close(pipeFds[0]);
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status) && !killed)
-        result.status = WEXITSTATUS(status);
-    return result;
-}
-
-struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-bool windowGeometry(unsigned long window, Geometry* geometry) {
-    const ToolResult result =
-        runTool({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)});
-    if (result.status != 0)
-        return false;
-    std::map<std::string, int> values;
-    std::istringstream lines(result.out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const size_t equals = line.find('=');
-        if (equals != std::string::npos)
-            values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
-    }
-    geometry->x = values["X"];
-    geometry->y = values["Y"];
-    geometry->width = values["WIDTH"];
-    geometry->height = values["HEIGHT"];
-    return true;
-}
+// The program under test
 
 // The files the program opens in its data/ folder, in order, each with the time it was seen.
 class DataWatch {
@@ -393,98 +290,52 @@ private:
     std::vector<std::string> opened;
     std::map<std::string, Clock::time_point> closed;
 };
+using Changes = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
-enum class DisplayKind { Inherited, Unset, Empty };
-
-void PrintTo(DisplayKind kind, std::ostream* out) {
-    *out << (kind == DisplayKind::Inherited ? "the test's display"
-             : kind == DisplayKind::Unset   ? "DISPLAY unset"
-                                            : "DISPLAY empty");
-}
-
-// One run of the program, from a private working folder holding a copy of the show's data/.
+// One run of the program, from a private working folder holding a copy of the show's data/,
+// with SDL's disk audio driver recording what it plays. `changes` to its environment come last;
+// `display` names the X server it and the test's X connection use (empty: the test's own).
 class ProgramRun {
 public:
-    explicit ProgramRun(DisplayKind displayKind = DisplayKind::Inherited) {
+    explicit ProgramRun(const Changes& changes = {}, const std::string& display = "") {
         fs::copy(kDataDir, dataDir(), fs::copy_options::recursive);
         watch = std::make_unique<DataWatch>(dataDir());
-        if (displayKind == DisplayKind::Inherited)
-            x = std::make_unique<XClient>();
+        x = std::make_unique<XDisplay>(display);
+        // A runtime folder of its own: no Wayland compositor answers there.
         fs::create_directory(runtimeDir());
         fs::permissions(runtimeDir(), fs::perms::owner_all);
 
-        const pid_t child = fork();
-        if (child == 0) {
-            if (chdir(folder.path().c_str()) != 0)
-                _exit(126);
-            const int err = open(stderrPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int out = open(stdoutPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(err, STDERR_FILENO);
-            dup2(out, STDOUT_FILENO);
-            setenv("SDL12COMPAT_OPENGL_SCALING", "0", 1);
-            setenv("SDL_AUDIODRIVER", "disk", 1);
-            setenv("SDL_DISKAUDIOFILE", audioPath().c_str(), 1);
-            unsetenv("SDL_VIDEODRIVER");
-            unsetenv("SDL_DISKAUDIODELAY"); // the disk driver plays in real time
-            if (displayKind != DisplayKind::Inherited) {
-                // A session without any display: no X server, no Wayland compositor in its
-                // own runtime folder.
-                unsetenv("WAYLAND_DISPLAY");
-                setenv("XDG_RUNTIME_DIR", runtimeDir().c_str(), 1);
-                if (displayKind == DisplayKind::Unset)
-                    unsetenv("DISPLAY");
-                else
-                    setenv("DISPLAY", "", 1);
-            }
-            execl(kProgram.c_str(), kProgram.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        pid = child;
-        started = Clock::now();
+        ProcessOptions options;
+        options.workingDirectory = folder.path();
+        options.set("SDL12COMPAT_OPENGL_SCALING", "0")
+            .set("SDL_AUDIODRIVER", "disk")
+            .set("SDL_DISKAUDIOFILE", audioPath())
+            .unset("SDL_DISKAUDIODELAY") // the disk driver plays in real time
+            .unset("SDL_VIDEODRIVER")
+            .unset("WAYLAND_DISPLAY")
+            .set("XDG_RUNTIME_DIR", runtimeDir());
+        if (!display.empty())
+            options.set("DISPLAY", display);
+        options.environment.insert(options.environment.end(), changes.begin(), changes.end());
+        process = std::make_unique<Process>(std::vector<std::string>{kProgram}, options);
     }
-
-    ~ProgramRun() {
-        if (running()) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    ProgramRun(const ProgramRun&) = delete;
-    ProgramRun& operator=(const ProgramRun&) = delete;
 
     std::string dataDir() const { return folder.file("data"); }
     std::string runtimeDir() const { return folder.file("runtime"); }
-    std::string stderrPath() const { return folder.file("stderr.txt"); }
-    std::string stdoutPath() const { return folder.file("stdout.txt"); }
     std::string audioPath() const { return folder.file("audio.raw"); }
 
-    std::string standardError() const {
-        std::string text = readText(stderrPath());
-        if (windowsProgram()) {
-            for (size_t at; (at = text.find("\r\n")) != std::string::npos;)
-                text.erase(at, 1);
-        }
-        return text;
-    }
-    std::string standardOutput() const { return readText(stdoutPath()); }
+    std::string standardError() const { return process->standardError(); }
+    std::string standardOutput() const { return process->standardOutput(); }
 
-    bool running() const { return pid > 0 && !exited; }
-    int exitStatus() const { return status; }
-    Clock::time_point exitTime() const { return exitedAt; }
+    bool running() { return process->running(); }
+    int exitStatus() const { return process->exitStatus(); }
+    Clock::time_point exitTime() const { return process->exitTime(); }
 
     // Reads what the watchers saw and whether the program has ended.
     void poll() {
         watch->poll();
-        if (x)
-            x->poll();
-        if (!running())
-            return;
-        int raw = 0;
-        if (waitpid(pid, &raw, WNOHANG) == pid) {
-            exited = true;
-            exitedAt = Clock::now();
-            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-        }
+        x->poll();
+        process->running();
     }
 
     // Polls until `done` holds or `seconds` pass; returns whether it held.
@@ -504,25 +355,18 @@ public:
         return pollUntil(seconds, [this] { return !running(); });
     }
 
+    // The program's window that `accept` takes, once it has settled (0 if none in time).
+    unsigned long waitForWindow(double seconds, double settle,
+                                const std::function<bool(unsigned long)>& accept) {
+        return ::waitForWindow(*x, *process, {seconds, settle, accept, [this] { poll(); }});
+    }
+
     // The program's window of the given size, once it exists (0 if it does not come in time).
     unsigned long findWindow(int width, int height, double seconds) {
-        unsigned long found = 0;
-        pollUntil(seconds, [&] {
-            const ToolResult result = runTool({"xdotool", "search", "--pid", std::to_string(pid),
-                                               "--name", std::string("^") + kCaption + "$"});
-            std::istringstream ids(result.out);
-            unsigned long window;
-            while (ids >> window) {
-                Geometry geometry;
-                if (windowGeometry(window, &geometry) && geometry.width == width &&
-                    geometry.height == height) {
-                    found = window;
-                    return true;
-                }
-            }
-            return !running();
+        return waitForWindow(seconds, 0, [&](unsigned long window) {
+            int w = 0, h = 0;
+            return x->size(window, &w, &h) && w == width && h == height;
         });
-        return found;
     }
 
     // The end of loading: the last thing `load` reads is the credits picture, and the show's
@@ -534,40 +378,23 @@ public:
     // The window's pixels now; an empty image if the window has gone.
     void capture(unsigned long window, Image* image) {
         *image = Image{};
-        if (x && !x->capture(window, &image->width, &image->height, &image->bytes))
+        if (!x->capture(window, &image->width, &image->height, &image->bytes))
             *image = Image{};
     }
 
-    const DataWatch& files() const { return *watch; }
-    const XClient* xClient() const { return x.get(); }
-    Clock::time_point startTime() const { return started; }
-
-private:
-    static std::string readText(const std::string& path) {
-        const std::vector<uint8_t> bytes = readFile(path);
-        return std::string(bytes.begin(), bytes.end());
+    void pressKeys(unsigned long window, const std::vector<std::string>& keys) {
+        x->pressKeys(window, keys);
     }
 
+    const DataWatch& files() const { return *watch; }
+    const XDisplay& xDisplay() const { return *x; }
+
+private:
     TempDir folder;
     std::unique_ptr<DataWatch> watch;
-    std::unique_ptr<XClient> x;
-    pid_t pid = -1;
-    bool exited = false;
-    int status = -1;
-    Clock::time_point started;
-    Clock::time_point exitedAt;
+    std::unique_ptr<XDisplay> x;
+    std::unique_ptr<Process> process;
 };
-
-// Types keys into a window as a viewer would: the window gets the keyboard focus and the keys come
-// from the X server's own test keyboard. (Sent to one window while another has the focus, xdotool
-// posts events that change no key state; mixing both kinds would leave a key held down in the
-// server, which SDL then reports as pressed to the next program's window.)
-void pressKeys(unsigned long window, const std::vector<std::string>& keys) {
-    std::vector<std::string> args = {"xdotool", "windowfocus", "--sync", std::to_string(window),
-                                     "key",     "--delay",     "30"};
-    args.insert(args.end(), keys.begin(), keys.end());
-    runTool(args);
-}
 
 // A screenshot of one window, with the span of show time over which it was taken.
 struct Shot {
@@ -583,14 +410,9 @@ Shot takeShot(ProgramRun& run, unsigned long window, Clock::time_point showStart
     return shot;
 }
 
-// Standard error with the disk audio driver's own lines taken out, once each.
+// Standard error with the disk audio driver's own two lines taken out, once each.
 std::string showStandardError(std::string text, const std::string& audioPath) {
-    std::string spelled = audioPath;
-    if (windowsProgram()) {
-        std::replace(spelled.begin(), spelled.end(), '/', '\\');
-        spelled = "Z:" + spelled;
-    }
-    for (const std::string& line : diskDriverLines(spelled)) {
+    for (const std::string& line : {std::string(kDiskDriverLine), diskDriverFileLine(audioPath)}) {
         const size_t at = text.find(line);
         if (at != std::string::npos)
             text.erase(at, line.size());
@@ -613,18 +435,11 @@ long firstNonZero(const std::vector<int16_t>& samples) {
 // The recording against the soundtrack's own decoding. SDL's device runs paused while the show
 // loads and writes silence meanwhile; from the start of the music on, the recording must be the
 // decoding byte for byte. Returns the seconds of soundtrack found in the recording.
-double checkRecordedSoundtrack(const ProgramRun& run) {
-    // Another build's decoder may round a sample differently from the build machine's oggdec (the
-    // Windows libvorbis does, by one step in a few hundred samples): GLIMMERWICK_E2E_DECODER then
-    // names that build's own decoder, which takes the file and writes the same raw samples.
-    const char* decoder = std::getenv("GLIMMERWICK_E2E_DECODER");
-    const std::string music = run.dataDir() + "/music.ogg";
-    const ToolResult decoded =
-        decoder != nullptr && *decoder != '\0'
-            ? runTool({decoder, music}, 60)
-            : runTool({"oggdec", "--quiet", "--raw", "--output", "-", music});
-    EXPECT_EQ(decoded.status, 0) << "the decoder could not decode the soundtrack";
-    const std::vector<int16_t> reference = samplesOf(decoded.out);
+double checkRecordedSoundtrack(ProgramRun& run) {
+    const CommandResult decoded =
+        runCommand({"oggdec", "--quiet", "--raw", "--output", "-", run.dataDir() + "/music.ogg"});
+    EXPECT_EQ(decoded.status, 0) << "oggdec could not decode the soundtrack: " << decoded.errors;
+    const std::vector<int16_t> reference = samplesOf(decoded.output);
     const std::vector<uint8_t> recordedBytes = readFile(run.audioPath());
     const std::vector<int16_t> recorded =
         samplesOf(std::string(recordedBytes.begin(), recordedBytes.end()));
@@ -804,12 +619,9 @@ void expectBlack(const Shot& shot) {
 unsigned long waitForDialog(ProgramRun& run, double seconds) {
     const Image background = readPng(std::string(kDataDir) + "/config.png");
     EXPECT_EQ(background.width, kDialogWidth) << "config.png cannot be read";
-    unsigned long shown = 0;
-    run.pollUntil(seconds, [&] {
-        const unsigned long window = run.findWindow(kDialogWidth, kDialogHeight, 0);
-        if (window == 0)
-            return !run.running();
-        const Image shot = takeShot(run, window, Clock::now()).image;
+    return run.waitForWindow(seconds, 0, [&](unsigned long window) {
+        Image shot;
+        run.capture(window, &shot);
         if (shot.width != background.width || shot.height != background.height)
             return false;
         long close = 0;
@@ -820,25 +632,8 @@ unsigned long waitForDialog(ProgramRun& run, double seconds) {
                     same = same && std::abs(shot.at(x, y)[c] - background.at(x, y)[c]) <= 8;
                 close += same;
             }
-        if (close < 0.9 * shot.width * shot.height)
-            return false;
-        shown = window;
-        return true;
+        return close >= 0.9 * shot.width * shot.height;
     });
-    return shown;
-}
-
-// With GLIMMERWICK_E2E_SHOTS naming a folder, the show's screenshots are kept there to be looked
-// at (the Windows build's beside the Linux one's).
-void keepShot(const Shot& shot, const std::string& what) {
-    const char* folder = std::getenv("GLIMMERWICK_E2E_SHOTS");
-    if (folder == nullptr || *folder == '\0' || shot.image.channels != 3)
-        return;
-    std::string name = what;
-    std::replace(name.begin(), name.end(), ' ', '-');
-    fs::create_directories(folder);
-    writeRgbPng(std::string(folder) + "/" + name + ".png", static_cast<uint32_t>(shot.image.width),
-                static_cast<uint32_t>(shot.image.height), shot.image.bytes);
 }
 
 struct Moment {
@@ -863,7 +658,7 @@ protected:
         EXPECT_NE(dialog, 0u) << "no 384 x 288 window showing the dialog";
         if (dialog == 0)
             return 0;
-        pressKeys(dialog, dialogKeys);
+        run.pressKeys(dialog, dialogKeys);
         const bool loaded = run.waitForLoadingEnd(30, showStart);
         EXPECT_TRUE(loaded) << "loading did not end (the credits picture was never read); read: "
                             << testing::PrintToString(run.files().openedNames())
@@ -915,7 +710,6 @@ TEST_F(ShowTest, WholeShowAt640x480Windowed) {
         ASSERT_LE(shot.to, moment.until) << "the shot came too late (machine overloaded?)";
         std::cout << moment.what << ", shot between " << shot.from << " and " << shot.to << " s"
                   << std::endl;
-        keepShot(shot, moment.what);
         moment.check(shot);
     }
 
@@ -923,7 +717,7 @@ TEST_F(ShowTest, WholeShowAt640x480Windowed) {
     const double end = std::chrono::duration<double>(run.exitTime() - showStart).count();
     std::cout << "ended " << end << " s after loading" << std::endl;
     EXPECT_GE(end, kShowLengthS - 0.1);
-    EXPECT_LE(end, kShowLengthS + 2.5 + kWineWindowCloseS) << "the program ended late";
+    EXPECT_LE(end, kShowLengthS + 2.5) << "the program ended late";
     EXPECT_EQ(run.exitStatus(), 0);
 
     EXPECT_EQ(showStandardError(run.standardError(), run.audioPath()), " ");
@@ -957,7 +751,7 @@ TEST_F(ShowTest, EscapeMidShowEndsAtOnce) {
 
     ASSERT_TRUE(run.running());
     const double pressedAt = secondsSince(showStart);
-    pressKeys(window, {"Escape"});
+    run.pressKeys(window, {"Escape"});
     const Clock::time_point pressed = Clock::now();
     ASSERT_TRUE(run.waitForExit(5)) << "Escape did not end the program";
     const double took = std::chrono::duration<double>(run.exitTime() - pressed).count();
@@ -979,11 +773,11 @@ TEST_F(ShowTest, EscapeMidShowEndsAtOnce) {
 TEST_F(ShowTest, DialogEscapeOpensNoShowAndReadsOnlyTheDialogPictures) {
     ProgramRun run;
     ASSERT_TRUE(run.files().ok());
-    ASSERT_TRUE(run.xClient() && run.xClient()->ok());
+    ASSERT_TRUE(run.xDisplay().ok());
     const unsigned long dialog = waitForDialog(run, 10);
     ASSERT_NE(dialog, 0u) << "no 384 x 288 window showing the dialog";
 
-    pressKeys(dialog, {"Escape"});
+    run.pressKeys(dialog, {"Escape"});
     const Clock::time_point pressed = Clock::now();
     ASSERT_TRUE(run.waitForExit(5)) << "Escape did not end the program";
     EXPECT_LT(std::chrono::duration<double>(run.exitTime() - pressed).count(), kPromptExitS);
@@ -998,14 +792,13 @@ TEST_F(ShowTest, DialogEscapeOpensNoShowAndReadsOnlyTheDialogPictures) {
 
     // SDL may make short-lived helper windows of its own (a 32 x 32 one to probe OpenGL); none is
     // mapped, and nothing larger than the dialog is ever created.
-    ASSERT_FALSE(run.xClient()->created().empty());
-    for (const XClient::Created& window : run.xClient()->created()) {
+    ASSERT_FALSE(run.xDisplay().created().empty());
+    for (const XDisplay::Created& window : run.xDisplay().created()) {
         EXPECT_TRUE(window.width <= kDialogWidth && window.height <= kDialogHeight)
             << "a " << window.width << " x " << window.height << " window was created";
         if (window.mapped) {
-            EXPECT_TRUE(window.shownWidth == kDialogWidth && window.shownHeight == kDialogHeight)
-                << "a " << window.shownWidth << " x " << window.shownHeight
-                << " window was shown";
+            EXPECT_TRUE(window.width == kDialogWidth && window.height == kDialogHeight)
+                << "a " << window.width << " x " << window.height << " window was shown";
         }
     }
 }
@@ -1027,34 +820,140 @@ TEST_F(ShowTest, DialogTabThenEnterShowsAt800x600) {
     ASSERT_LE(shot.to, 5) << "shot at " << shot.to << " s";
     expectTerrainAndSky(shot, refs);
 
-    pressKeys(window, {"Escape"});
+    run.pressKeys(window, {"Escape"});
     ASSERT_TRUE(run.waitForExit(5)) << "Escape did not end the program";
     EXPECT_EQ(run.exitStatus(), 0);
     EXPECT_EQ(showStandardError(run.standardError(), run.audioPath()), " ");
 }
 
-// Without any display, the program cannot show its dialog: it says so on one line and ends
-// with status 1, quickly, whether DISPLAY is missing or empty.
-class NoDisplayTest : public ::testing::TestWithParam<DisplayKind> {};
+// Where no window can be shown, the program ends at once with status 1, says why in one line,
+// and reads none of the show's files.
+struct StartupFailure {
+    const char* name;
+    Changes changes;
+    const char* line; // the whole of standard error
+};
 
-TEST_P(NoDisplayTest, OneLineAndStatusOne) {
-    ProgramRun run(GetParam());
-    const bool ended = run.waitForExit(5);
-    EXPECT_TRUE(ended) << "still running 5 s after start without a display";
-    if (!ended)
-        return;
-    EXPECT_EQ(run.exitStatus(), 1);
-    const std::string text = run.standardError();
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
-    EXPECT_TRUE(text.size() > 1 && text.back() == '\n') << text;
-    EXPECT_TRUE(run.files().openedNames().count("loading.png") == 0);
+void PrintTo(const StartupFailure& c, std::ostream* out) {
+    *out << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Displays, NoDisplayTest,
-                         ::testing::Values(DisplayKind::Unset, DisplayKind::Empty),
-                         [](const testing::TestParamInfo<DisplayKind>& info) {
-                             return info.param == DisplayKind::Unset ? "DisplayUnset"
-                                                                     : "DisplayEmpty";
+const StartupFailure kStartupFailures[] = {
+    {"DisplayUnset",
+     {{"DISPLAY", std::nullopt}},
+     "Glimmerwick: no display to show the show on (DISPLAY is not set)\n"},
+    {"DisplayEmpty",
+     {{"DISPLAY", ""}},
+     "Glimmerwick: no display to show the show on (DISPLAY is not set)\n"},
+    // SDL would run on without a screen: nothing would ever be seen (its offscreen driver goes
+    // the same way).
+    {"DummyVideoDriver",
+     {{"SDL_VIDEODRIVER", "dummy"}},
+     "Glimmerwick: no display to show the show on (SDL chose its dummy driver)\n"},
+    // The dialog's own window fails.
+    {"X11DriverWithoutDisplay",
+     {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", std::nullopt}},
+     "major fuckup\n"},
+};
+
+class StartupFailureTest : public ::testing::TestWithParam<StartupFailure> {};
+
+TEST_P(StartupFailureTest, OneLineAndStatusOne) {
+    ProgramRun run(GetParam().changes);
+    ASSERT_TRUE(run.waitForExit(10)) << "still running 10 s after start";
+    EXPECT_EQ(run.exitStatus(), 1);
+    EXPECT_EQ(run.standardError(), GetParam().line);
+    EXPECT_EQ(run.standardOutput(), "");
+    EXPECT_EQ(run.files().openedNames().count("loading.png"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, StartupFailureTest, ::testing::ValuesIn(kStartupFailures),
+                         [](const ::testing::TestParamInfo<StartupFailure>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// An X server of its own without OpenGL (GLX): the dialog works, the show's window cannot open.
+TEST(StartupFailure, ServerWithoutOpenGlEndsAfterTheDialogWithStatusOne) {
+    ProcessOptions serverOptions;
+    serverOptions.stopSignal = SIGTERM; // the server then removes its lock file
+    Process server(
+        {"Xvfb", "-displayfd", "1", "-extension", "GLX", "-screen", "0", "1024x768x24", "-noreset"},
+        serverOptions);
+    ASSERT_TRUE(server.started()) << server.error();
+    // The server writes its display number once it accepts connections.
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (server.standardOutput().find('\n') == std::string::npos && server.running() &&
+           Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::string number = server.standardOutput();
+    ASSERT_NE(number.find('\n'), std::string::npos)
+        << "Xvfb did not start: " << server.standardError();
+    number.resize(number.find('\n'));
+
+    ProgramRun run({}, ":" + number);
+    ASSERT_TRUE(run.xDisplay().ok());
+    const unsigned long dialog = waitForDialog(run, 30);
+    ASSERT_NE(dialog, 0u) << "no dialog window; standard error:\n" << run.standardError();
+    run.pressKeys(dialog, {"Return"});
+    ASSERT_TRUE(run.waitForExit(60)) << "still running";
+    EXPECT_EQ(run.exitStatus(), 1);
+    EXPECT_EQ(showStandardError(run.standardError(), run.audioPath()),
+              " Glimmerwick: could not open a 640x480 window: GLX is not supported\n");
+    EXPECT_EQ(run.files().openedNames().count("loading.png"), 0u);
+}
+
+// Shows without sound: a device that cannot be opened, or music turned off in the dialog. The show
+// runs, Escape ends it with status 0, and nothing is recorded.
+struct SilentShow {
+    const char* name;
+    std::vector<std::string> dialogKeys;
+    Changes changes;
+    const char* line; // standard error but the show's own space; "" for none
+};
+
+void PrintTo(const SilentShow& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const SilentShow kSilentShows[] = {
+    {"NoAudioDevice",
+     {"f", "Return"},
+     {{"SDL_AUDIODRIVER", "no-such-audio-driver"}},
+     "VorbisMusic:41\tCouldn't open audio: "},
+    // The disk driver would record whatever an opened device played; with music off the device
+    // is never opened.
+    {"MusicOff", {"f", "m", "Return"}, {}, ""},
+};
+
+class SilentShowTest : public ShowTest, public ::testing::WithParamInterface<SilentShow> {};
+
+TEST_P(SilentShowTest, RunsAndEndsWithStatusZero) {
+    const SilentShow& c = GetParam();
+    ProgramRun run(c.changes);
+    Clock::time_point showStart;
+    const unsigned long window = startShow(run, c.dialogKeys, 640, 480, &showStart);
+    ASSERT_NE(window, 0u);
+    run.pressKeys(window, {"Escape"});
+    ASSERT_TRUE(run.waitForExit(10)) << "Escape did not end the program";
+    EXPECT_EQ(run.exitStatus(), 0);
+
+    // One space, written without a line end, leads the rest.
+    std::string text = run.standardError();
+    ASSERT_EQ(text.substr(0, 1), " ") << text;
+    text.erase(0, 1);
+    if (*c.line == '\0') {
+        EXPECT_EQ(text, "");
+    } else {
+        EXPECT_EQ(text.compare(0, std::strlen(c.line), c.line), 0) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        EXPECT_EQ(text.back(), '\n') << text;
+    }
+    EXPECT_FALSE(fs::exists(run.audioPath())) << "a sound device was opened";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SilentShowTest, ::testing::ValuesIn(kSilentShows),
+                         [](const ::testing::TestParamInfo<SilentShow>& info) {
+                             return std::string(info.param.name);
                          });
 
 } // namespace
