@@ -5,6 +5,7 @@
 #include "app/Fader.h"
 #include "app/GlState.h"
 #include "app/ShowFiles.h"
+#include "app/Stage.h"
 #include "app/Timeline.h"
 #include "audio/VorbisMusic.h"
 #include "model/Model.h"
@@ -89,7 +90,7 @@ void Demo::load() {
         musicPlayer = new VorbisMusic(kMusic);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    camera = new Camera(0, -20, -30, 5, 5);
+    camera = new Camera(kEyeStart.x, kEyeStart.y, kEyeStart.z, kEyeMotionKind, kEyeSpeed);
     drawLoadingScreen();
 
     skybox = new Skybox();
@@ -98,12 +99,13 @@ void Demo::load() {
     logoSprite = new Sprite(kLogoPicture, 6, 1.5f, 0, 0, 0, 0, 0, 0);
     bahSprite = new Sprite(kBahPicture, 8, 6, 0, 0, 0, 0, 0, 0);
     backdropSprite = new Sprite(kBackdropPicture, 100, 75, 0, 0, 0, 0, 0, 0);
-    statue = new Model(kStatueMesh, kStatuePicture, 0, -15, 5);
+    statue = new Model(kStatueMesh, kStatuePicture, kStatuePlace.x, kStatuePlace.y, kStatuePlace.z);
     statue->setRotating(1);
     drawLoadingScreen();
 
     blueTexture = new Texture(kBluePicture);
-    terrain = new Model(kTerrainMesh, kTerrainPicture, 20, -50, -100);
+    terrain =
+        new Model(kTerrainMesh, kTerrainPicture, kTerrainPlace.x, kTerrainPlace.y, kTerrainPlace.z);
     drawLoadingScreen();
     drawLoadingScreen();
 

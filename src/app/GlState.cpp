@@ -4,7 +4,6 @@
 #include <GL/glu.h>
 
 namespace {
-constexpr double kFieldOfViewDegrees = 54.0;
 constexpr double kNearPlane = 1.0;
 constexpr double kFarPlane = 1000.0;
 } // namespace

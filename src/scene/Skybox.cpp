@@ -27,23 +27,6 @@ const GLubyte kLeftIndices[4] = {0, 3, 7, 4};
 const GLubyte kTopIndices[6] = {0, 1, 2, 0, 2, 3};
 const GLubyte kBottomIndices[6] = {5, 4, 7, 5, 7, 6};
 
-struct Face {
-    // Null: keep the texture coordinates of the face before.
-    const GLfloat (*texCoords)[2];
-    GLenum primitive;
-    GLsizei indexCount;
-    const GLubyte* indices;
-};
-
-// In drawing order, face i carrying picture i + 1.
-const Face kFaces[6] = {
-    {kTexCoordsA, GL_TRIANGLES, 6, kFrontIndices},    // z = -250, straight ahead
-    {kTexCoordsC, GL_QUADS, 4, kRightIndices},        // x = +250
-    {kTexCoordsE, GL_QUADS, 4, kBackIndices},         // z = +250
-    {kTexCoordsD, GL_QUADS, 4, kLeftIndices},         // x = -250
-    {skyboxTexCoordsB, GL_TRIANGLES, 6, kTopIndices}, // y = +250
-    {nullptr, GL_TRIANGLES, 6, kBottomIndices},       // y = -250, still on table B
-};
 } // namespace
 
 const GLfloat skyboxCorners[8][3] = {
@@ -53,6 +36,15 @@ const GLfloat skyboxCorners[8][3] = {
 
 const GLfloat skyboxTexCoordsB[8][2] = {
     {0, 1}, {1, 1}, {1, 0}, {0, 0}, {0, 0}, {1, 0}, {1, 1}, {0, 1},
+};
+
+const SkyboxFace skyboxFaces[6] = {
+    {kTexCoordsA, GL_TRIANGLES, 6, kFrontIndices},    // z = -250, straight ahead
+    {kTexCoordsC, GL_QUADS, 4, kRightIndices},        // x = +250
+    {kTexCoordsE, GL_QUADS, 4, kBackIndices},         // z = +250
+    {kTexCoordsD, GL_QUADS, 4, kLeftIndices},         // x = -250
+    {skyboxTexCoordsB, GL_TRIANGLES, 6, kTopIndices}, // y = +250
+    {nullptr, GL_TRIANGLES, 6, kBottomIndices},       // y = -250, still on table B
 };
 
 Skybox::Skybox() {
@@ -73,7 +65,7 @@ void Skybox::draw() {
     glVertexPointer(3, GL_FLOAT, 0, skyboxCorners);
     glPushMatrix();
     for (int i = 0; i < 6; ++i) {
-        const Face& face = kFaces[i];
+        const SkyboxFace& face = skyboxFaces[i];
         if (face.texCoords != nullptr)
             glTexCoordPointer(2, GL_FLOAT, 0, face.texCoords);
         faceTextures[i]->bind();

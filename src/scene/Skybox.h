@@ -11,9 +11,20 @@ inline constexpr const char* kSkyboxFacePictures[6] = {
     "data/skybox4.png", "data/skybox5.png", "data/skybox6.png",
 };
 
-// Shared, read-only drawing tables (exposed so that tests can check what draw leaves current).
+// Shared, read-only drawing tables (exposed so that tests can check what draw leaves current,
+// and that the six pictures meet at the cube's edges as these tables lay them out).
 extern const GLfloat skyboxCorners[8][3];
 extern const GLfloat skyboxTexCoordsB[8][2];
+
+struct SkyboxFace {
+    // One (s, t) pair per corner; null: keep the texture coordinates of the face before.
+    const GLfloat (*texCoords)[2];
+    GLenum primitive;
+    GLsizei indexCount;
+    const GLubyte* indices; // into skyboxCorners
+};
+// In drawing order, face i carrying picture i + 1.
+extern const SkyboxFace skyboxFaces[6];
 
 class Skybox {
 public:

@@ -1,8 +1,12 @@
-// The show's own files: every one the show opens exists and decodes as the show needs it.
+// The show's own files: every one the show opens exists and decodes as the show needs it, and the
+// world they make suits the places, the eye's path and the view the show gives them.
+#include "app/GlState.h"
+#include "app/Stage.h"
 #include "app/Timeline.h"
 #include "model/Model.h"
 #include "model/ThreeDsReader.h"
 #include "scene/Camera.h"
+#include "scene/Skybox.h"
 #include "scene/Texture.h"
 #include "support/TestWindow.h"
 
@@ -16,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -417,5 +422,381 @@ TEST_P(Generator, WritesTheSameBytesTwiceAndWhatDataHolds) {
 INSTANTIATE_TEST_SUITE_P(Data, Generator, ::testing::Values("pictures", "world", "music"),
                          [](const auto& info) { return std::string(info.param); });
 #endif
+
+// ---- The world as the show places it
+
+Vec3 operator-(Vec3 a, Vec3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec3 operator+(Vec3 a, Vec3 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec3 operator*(Vec3 a, float k) {
+    return {a.x * k, a.y * k, a.z * k};
+}
+float dot(Vec3 a, Vec3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec3 cross(Vec3 a, Vec3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float& axisOf(Vec3& v, int axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+float axisOf(const Vec3& v, int axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+
+// The mesh's vertices where the show draws them: stood upright as Model::draw turns every mesh
+// (180 degrees about z, then 90 about x: file (x, y, z) becomes (-x, z, y)), then moved to
+// `place`.
+std::vector<Vec3> placedVertices(const Model& model, Vec3 place) {
+    std::vector<Vec3> placed;
+    for (uint32_t i = 0; i < model.vertexCount; ++i) {
+        const float* v = model.vertices[i];
+        placed.push_back(Vec3{-v[0], v[2], v[1]} + place);
+    }
+    return placed;
+}
+
+struct Box {
+    Vec3 low{INFINITY, INFINITY, INFINITY};
+    Vec3 high{-INFINITY, -INFINITY, -INFINITY};
+};
+Box boundsOf(const std::vector<Vec3>& points) {
+    Box box;
+    for (const Vec3& p : points)
+        for (int a = 0; a < 3; ++a) {
+            axisOf(box.low, a) = std::min(axisOf(box.low, a), axisOf(p, a));
+            axisOf(box.high, a) = std::max(axisOf(box.high, a), axisOf(p, a));
+        }
+    return box;
+}
+
+Vec3 faceNormal(const std::vector<Vec3>& points, const uint32_t (&face)[3]) {
+    return cross(points[face[1]] - points[face[0]], points[face[2]] - points[face[0]]);
+}
+
+// The widest window shape the show offers (640 x 480, 800 x 600, 1024 x 768).
+constexpr float kAspect = 4.0f / 3.0f;
+// What a view of the show's opening spans at `distance`, up and to the side of its centre.
+float halfHeightAt(float distance) {
+    return distance * float(std::tan(kFieldOfViewDegrees / 2.0 * M_PI / 180.0));
+}
+// Half the sky cube's side: the sky, drawn around the eye, hides whatever lies farther ahead.
+float skyReach() {
+    return std::fabs(skyboxCorners[0][2]);
+}
+
+// The eye's positions a tenth of a second apart while it glides over the terrain, moved by the
+// show's own camera from the show's own start; the statue's scene then fixes it elsewhere.
+std::vector<Vec3> eyePathOverTheTerrain(float seconds) {
+    // The camera multiplies its view onto OpenGL's matrix as it moves.
+    const TestWindow window(64, 48);
+    Camera camera(kEyeStart.x, kEyeStart.y, kEyeStart.z, kEyeMotionKind, kEyeSpeed);
+    std::vector<Vec3> path = {camera.eye};
+    for (int tenth = 1; tenth <= int(seconds * 10); ++tenth) {
+        camera.update(0.1f);
+        path.push_back(camera.eye);
+    }
+    return path;
+}
+
+// The show glides over the terrain until the statue's scene, at 15.5 s.
+constexpr float kGlideSeconds = 15.5f;
+
+// Ground close under the eye would fill the view; ground above it would be seen from below.
+constexpr float kClearanceNearPath = 20.0f; // within kPathHalfWidth of the eye, either way
+constexpr float kPathHalfWidth = 12.0f;
+constexpr float kClearanceEverywhere = 2.0f;
+// How far beyond the edge of what can be seen the ground must reach.
+constexpr float kGroundMargin = 10.0f;
+
+TEST(ShowWorld, TerrainLiesUnderTheEyesPathAndReachesTheSkyAcrossTheView) {
+    const std::unique_ptr<Model> terrain = readMesh("data/terrain.3ds");
+    ASSERT_GT(terrain->vertexCount, 2u) << "data/terrain.3ds is missing or empty";
+    const std::vector<Vec3> ground = placedVertices(*terrain, kTerrainPlace);
+    const std::vector<Vec3> path = eyePathOverTheTerrain(kGlideSeconds);
+    const Box box = boundsOf(ground);
+    const Vec3 first = path.front(), last = path.back();
+    std::cout << "eye from z " << first.z << " to " << last.z << " at height " << first.y
+              << "; terrain x " << box.low.x << " .. " << box.high.x << ", y " << box.low.y
+              << " .. " << box.high.y << ", z " << box.low.z << " .. " << box.high.z << std::endl;
+
+    float lowestEye = INFINITY;
+    for (const Vec3& eye : path)
+        lowestEye = std::min(lowestEye, eye.y);
+    EXPECT_LT(box.high.y, lowestEye - kClearanceEverywhere) << "ground as high as the eye";
+    float closest = INFINITY;
+    for (const Vec3& eye : path)
+        for (const Vec3& point : ground)
+            if (std::fabs(point.x - eye.x) < kPathHalfWidth &&
+                std::fabs(point.z - eye.z) < kPathHalfWidth)
+                closest = std::min(closest, eye.y - point.y);
+    EXPECT_GT(closest, kClearanceNearPath) << "ground close under the eye's path";
+
+    // The eye looks down -z; ahead, the ground goes on to the sky across the whole view, and
+    // behind it, it begins no later than where the eye starts.
+    const float halfWidth = halfHeightAt(skyReach()) * kAspect;
+    EXPECT_LE(box.low.z, last.z - skyReach() - kGroundMargin) << "ground ends before the sky";
+    EXPECT_LE(box.low.x, last.x - halfWidth - kGroundMargin) << "ground narrower than the view";
+    EXPECT_GE(box.high.x, last.x + halfWidth + kGroundMargin) << "ground narrower than the view";
+    EXPECT_GE(box.high.z, first.z) << "ground begins ahead of the eye";
+}
+
+// Faces are culled unless they wind counter-clockwise toward the eye, which looks at the
+// terrain from above.
+TEST(ShowWorld, EveryTerrainFaceFacesUp) {
+    const std::unique_ptr<Model> terrain = readMesh("data/terrain.3ds");
+    ASSERT_GT(terrain->faceCount, 0) << "data/terrain.3ds is missing or empty";
+    const std::vector<Vec3> ground = placedVertices(*terrain, kTerrainPlace);
+    int down = 0, degenerate = 0;
+    for (int32_t f = 0; f < terrain->faceCount; ++f) {
+        const Vec3 normal = faceNormal(ground, terrain->faces[f]);
+        down += normal.y <= 0.0f;
+        degenerate += dot(normal, normal) == 0.0f;
+    }
+    EXPECT_EQ(down, 0) << "of " << terrain->faceCount << " faces";
+    EXPECT_EQ(degenerate, 0) << "of " << terrain->faceCount << " faces";
+}
+
+// The statue turns about its own origin, which must therefore be its middle; and it is seen from
+// every side with back faces culled, so every face must wind outward (a closed surface wound so
+// encloses a positive volume).
+TEST(ShowWorld, StatueIsCentredAndWoundOutward) {
+    const std::unique_ptr<Model> statue = readMesh("data/medusa.3ds");
+    ASSERT_GT(statue->faceCount, 0) << "data/medusa.3ds is missing or empty";
+    const std::vector<Vec3> points = placedVertices(*statue, {0, 0, 0});
+    const Box box = boundsOf(points);
+    const Vec3 size = box.high - box.low;
+    const Vec3 middle = (box.low + box.high) * 0.5f;
+    const float tolerance = 0.01f * std::max({size.x, size.y, size.z});
+    EXPECT_LT(std::fabs(middle.x), tolerance);
+    EXPECT_LT(std::fabs(middle.y), tolerance);
+    EXPECT_LT(std::fabs(middle.z), tolerance);
+    double volume = 0;
+    for (int32_t f = 0; f < statue->faceCount; ++f) {
+        const uint32_t(&face)[3] = statue->faces[f];
+        volume += dot(points[face[0]], cross(points[face[1]], points[face[2]])) / 6.0;
+    }
+    std::cout << "statue " << size.x << " x " << size.y << " x " << size.z << ", volume " << volume
+              << std::endl;
+    EXPECT_GT(volume, 0.0) << "faces wound inward";
+}
+
+// ---- The sky
+
+// One face of the sky cube as the show draws it: the plane it lies in and the affine map between
+// that plane and the picture's (s, t), fitted to the face's own corners and texture coordinates.
+struct SkyFace {
+    int axis = 0;                // the coordinate that is the same all over the face
+    float value = 0;             // ...and its value
+    int free[2] = {};            // the other two
+    double s[3] = {}, t[3] = {}; // s = s[0] * p + s[1] * q + s[2], where p, q are the free ones
+    bool fits = true;            // the map holds at every corner
+
+    std::array<double, 2> stOf(Vec3 point) const {
+        const double p = axisOf(point, free[0]), q = axisOf(point, free[1]);
+        return {s[0] * p + s[1] * q + s[2], t[0] * p + t[1] * q + t[2]};
+    }
+    Vec3 pointOf(double ss, double tt) const {
+        const double det = s[0] * t[1] - s[1] * t[0];
+        const double p = ((ss - s[2]) * t[1] - s[1] * (tt - t[2])) / det;
+        const double q = (s[0] * (tt - t[2]) - t[0] * (ss - s[2])) / det;
+        Vec3 point{};
+        axisOf(point, axis) = value;
+        axisOf(point, free[0]) = float(p);
+        axisOf(point, free[1]) = float(q);
+        return point;
+    }
+};
+
+// a x = b for three unknowns, by Cramer's rule.
+std::array<double, 3> solve3(const double (&a)[3][3], const double (&b)[3]) {
+    auto det = [](const double(&m)[3][3]) {
+        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+               m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    };
+    const double whole = det(a);
+    std::array<double, 3> x{};
+    for (int c = 0; c < 3; ++c) {
+        double m[3][3];
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k)
+                m[r][k] = k == c ? b[r] : a[r][k];
+        x[c] = det(m) / whole;
+    }
+    return x;
+}
+
+std::array<SkyFace, 6> skyFaces() {
+    std::array<SkyFace, 6> faces;
+    const GLfloat(*texCoords)[2] = nullptr;
+    for (int n = 0; n < 6; ++n) {
+        const SkyboxFace& drawn = skyboxFaces[n];
+        if (drawn.texCoords != nullptr)
+            texCoords = drawn.texCoords;
+        std::vector<int> corners(drawn.indices, drawn.indices + drawn.indexCount);
+        std::sort(corners.begin(), corners.end());
+        corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+        SkyFace& face = faces[n];
+        auto corner = [&](int i) {
+            const GLfloat* c = skyboxCorners[corners[i]];
+            return Vec3{c[0], c[1], c[2]};
+        };
+        for (int a = 0; a < 3; ++a) {
+            bool same = true;
+            for (size_t i = 1; i < corners.size(); ++i)
+                same = same && axisOf(corner(int(i)), a) == axisOf(corner(0), a);
+            if (same)
+                face.axis = a;
+        }
+        face.value = axisOf(corner(0), face.axis);
+        face.free[0] = face.axis == 0 ? 1 : 0;
+        face.free[1] = face.axis == 2 ? 1 : 2;
+        double rows[3][3], ss[3], ts[3];
+        for (int i = 0; i < 3; ++i) {
+            rows[i][0] = axisOf(corner(i), face.free[0]);
+            rows[i][1] = axisOf(corner(i), face.free[1]);
+            rows[i][2] = 1.0;
+            ss[i] = texCoords[corners[i]][0];
+            ts[i] = texCoords[corners[i]][1];
+        }
+        const std::array<double, 3> sCoeff = solve3(rows, ss), tCoeff = solve3(rows, ts);
+        std::copy(sCoeff.begin(), sCoeff.end(), face.s);
+        std::copy(tCoeff.begin(), tCoeff.end(), face.t);
+        for (size_t i = 0; i < corners.size(); ++i) {
+            const std::array<double, 2> st = face.stOf(corner(int(i)));
+            face.fits = face.fits && std::fabs(st[0] - texCoords[corners[i]][0]) < 1e-6 &&
+                        std::fabs(st[1] - texCoords[corners[i]][1]) < 1e-6;
+        }
+    }
+    return faces;
+}
+
+// The face a direction from the cube's middle meets, and where.
+int skyFaceToward(const std::array<SkyFace, 6>& faces, Vec3 direction, Vec3* onFace) {
+    int axis = 0;
+    for (int a = 1; a < 3; ++a)
+        if (std::fabs(axisOf(direction, a)) > std::fabs(axisOf(direction, axis)))
+            axis = a;
+    for (int n = 0; n < 6; ++n)
+        if (faces[n].axis == axis && (faces[n].value > 0) == (axisOf(direction, axis) > 0)) {
+            *onFace = direction * (faces[n].value / axisOf(direction, axis));
+            return n;
+        }
+    return -1;
+}
+
+struct SkyPictures {
+    std::vector<std::unique_ptr<Texture>> pictures;
+    int side = 0;
+
+    SkyPictures() {
+        for (int n = 1; n <= 6; ++n)
+            pictures.emplace_back(
+                new Texture(("data/skybox" + std::to_string(n) + ".png").c_str()));
+        side = int(pictures[0]->width);
+    }
+    // Six square RGB pictures of one size, or the checks below cannot pair their texels.
+    bool usable() const {
+        for (const auto& p : pictures)
+            if (p->pixels == nullptr || p->bitsPerPixel != 24 || int(p->width) != side ||
+                int(p->height) != side)
+                return false;
+        return side > 1;
+    }
+    const uint8_t* texel(int face, int i, int j) const {
+        i = std::clamp(i, 0, side - 1);
+        j = std::clamp(j, 0, side - 1);
+        return pictures[size_t(face)]->pixels + (size_t(j) * side + i) * 3;
+    }
+    const uint8_t* texelAt(int face, std::array<double, 2> st) const {
+        return texel(face, int(std::floor(st[0] * side)), int(std::floor(st[1] * side)));
+    }
+};
+
+int difference(const uint8_t* a, const uint8_t* b) {
+    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+}
+
+// Across every edge of the cube the two pictures meet as smoothly as neighbouring texels inside
+// one picture do: no face is turned, mirrored or swapped against its neighbours.
+TEST(ShowWorld, SkyPicturesMeetAtTheCubesEdges) {
+    const std::array<SkyFace, 6> faces = skyFaces();
+    for (int n = 0; n < 6; ++n)
+        ASSERT_TRUE(faces[n].fits) << "face " << n << " is not one flat map of its picture";
+    const SkyPictures sky;
+    ASSERT_TRUE(sky.usable()) << "the sky pictures are not six square RGB pictures of one size";
+
+    double inside = 0;
+    long insideCount = 0;
+    for (int n = 0; n < 6; ++n)
+        for (int j = 0; j < sky.side; j += 7)
+            for (int i = 0; i + 1 < sky.side; i += 7, ++insideCount)
+                inside += difference(sky.texel(n, i, j), sky.texel(n, i + 1, j));
+    inside /= double(insideCount);
+
+    double across = 0;
+    long acrossCount = 0;
+    for (int n = 0; n < 6; ++n) {
+        const Vec3 middle = faces[n].pointOf(0.5, 0.5);
+        for (int edge = 0; edge < 4; ++edge)
+            for (int k = 0; k < sky.side; ++k, ++acrossCount) {
+                const double along = (k + 0.5) / sky.side;
+                const double st[4][2] = {{0, along}, {1, along}, {along, 0}, {along, 1}};
+                const Vec3 point = faces[n].pointOf(st[edge][0], st[edge][1]);
+                // A hair past the edge, onto the neighbouring face.
+                Vec3 beyond = point + (point - middle) * 1e-4f;
+                Vec3 onOther{};
+                const int other = skyFaceToward(faces, beyond, &onOther);
+                ASSERT_NE(other, n) << "face " << n << " edge " << edge;
+                ASSERT_GE(other, 0);
+                const uint8_t* own =
+                    sky.texel(n, std::min(int(st[edge][0] * sky.side), sky.side - 1),
+                              std::min(int(st[edge][1] * sky.side), sky.side - 1));
+                across += difference(own, sky.texelAt(other, faces[other].stOf(onOther)));
+            }
+    }
+    across /= double(acrossCount);
+    std::cout << "mean difference across the edges " << across << ", between neighbouring texels "
+              << inside << std::endl;
+    EXPECT_LT(across, 3.0 * inside + 2.0);
+}
+
+// Where the side faces meet the top face the sky is night blue; where they meet the bottom face
+// it is warm ground.
+TEST(ShowWorld, SkySidesAreUpright) {
+    const std::array<SkyFace, 6> faces = skyFaces();
+    const SkyPictures sky;
+    ASSERT_TRUE(sky.usable());
+    const float reach = skyReach();
+    for (int n = 0; n < 6; ++n) {
+        if (faces[n].axis == 1)
+            continue;
+        double top[3] = {}, bottom[3] = {};
+        int count = 0;
+        // Along the face's upper and lower edges, a few texels in.
+        for (int k = 0; k < 64; ++k, ++count) {
+            Vec3 point{};
+            axisOf(point, faces[n].axis) = faces[n].value;
+            const int across = faces[n].free[0] == 1 ? faces[n].free[1] : faces[n].free[0];
+            axisOf(point, across) = reach * float(2 * (k + 0.5) / 64 - 1);
+            for (int band = 0; band < 2; ++band) {
+                axisOf(point, 1) = (band == 0 ? 1 : -1) * reach * (1 - 4.0f / sky.side);
+                const uint8_t* texel = sky.texelAt(n, faces[n].stOf(point));
+                for (int c = 0; c < 3; ++c)
+                    (band == 0 ? top : bottom)[c] += texel[c];
+            }
+        }
+        for (int c = 0; c < 3; ++c) {
+            top[c] /= count;
+            bottom[c] /= count;
+        }
+        EXPECT_GT(top[2], top[0]) << "skybox" << n + 1 << ".png: no blue sky at the top";
+        EXPECT_GE(bottom[0], bottom[2]) << "skybox" << n + 1 << ".png: no warm ground below";
+    }
+}
 
 } // namespace
