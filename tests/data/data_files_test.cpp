@@ -1,6 +1,7 @@
 // The show's own files: every one the show opens exists and decodes as the show needs it, and the
 // world they make suits the places, the eye's path and the view the show gives them.
 #include "app/GlState.h"
+#include "app/ShowFiles.h"
 #include "app/Stage.h"
 #include "app/Timeline.h"
 #include "model/Model.h"
@@ -9,6 +10,9 @@
 #include "scene/Skybox.h"
 #include "scene/Texture.h"
 #include "support/TestWindow.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
 
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
@@ -489,21 +493,18 @@ float skyReach() {
 }
 
 // The eye's positions a tenth of a second apart while it glides over the terrain, moved by the
-// show's own camera from the show's own start; the statue's scene then fixes it elsewhere.
-std::vector<Vec3> eyePathOverTheTerrain(float seconds) {
+// show's own camera from the show's own start until the script's statue scene fixes it elsewhere.
+std::vector<Vec3> eyePathOverTheTerrain() {
     // The camera multiplies its view onto OpenGL's matrix as it moves.
     const TestWindow window(64, 48);
     Camera camera(kEyeStart.x, kEyeStart.y, kEyeStart.z, kEyeMotionKind, kEyeSpeed);
     std::vector<Vec3> path = {camera.eye};
-    for (int tenth = 1; tenth <= int(seconds * 10); ++tenth) {
+    for (int32_t ms = 100; sceneAt(ms) < kStatueScene && ms < kShowLengthMs; ms += 100) {
         camera.update(0.1f);
         path.push_back(camera.eye);
     }
     return path;
 }
-
-// The show glides over the terrain until the statue's scene, at 15.5 s.
-constexpr float kGlideSeconds = 15.5f;
 
 // Ground close under the eye would fill the view; ground above it would be seen from below.
 constexpr float kClearanceNearPath = 20.0f; // within kPathHalfWidth of the eye, either way
@@ -513,10 +514,10 @@ constexpr float kClearanceEverywhere = 2.0f;
 constexpr float kGroundMargin = 10.0f;
 
 TEST(ShowWorld, TerrainLiesUnderTheEyesPathAndReachesTheSkyAcrossTheView) {
-    const std::unique_ptr<Model> terrain = readMesh("data/terrain.3ds");
-    ASSERT_GT(terrain->vertexCount, 2u) << "data/terrain.3ds is missing or empty";
+    const std::unique_ptr<Model> terrain = readMesh(kTerrainMesh);
+    ASSERT_GT(terrain->vertexCount, 2u) << kTerrainMesh << " is missing or empty";
     const std::vector<Vec3> ground = placedVertices(*terrain, kTerrainPlace);
-    const std::vector<Vec3> path = eyePathOverTheTerrain(kGlideSeconds);
+    const std::vector<Vec3> path = eyePathOverTheTerrain();
     const Box box = boundsOf(ground);
     const Vec3 first = path.front(), last = path.back();
     std::cout << "eye from z " << first.z << " to " << last.z << " at height " << first.y
@@ -547,8 +548,8 @@ TEST(ShowWorld, TerrainLiesUnderTheEyesPathAndReachesTheSkyAcrossTheView) {
 // Faces are culled unless they wind counter-clockwise toward the eye, which looks at the
 // terrain from above.
 TEST(ShowWorld, EveryTerrainFaceFacesUp) {
-    const std::unique_ptr<Model> terrain = readMesh("data/terrain.3ds");
-    ASSERT_GT(terrain->faceCount, 0) << "data/terrain.3ds is missing or empty";
+    const std::unique_ptr<Model> terrain = readMesh(kTerrainMesh);
+    ASSERT_GT(terrain->faceCount, 0) << kTerrainMesh << " is missing or empty";
     const std::vector<Vec3> ground = placedVertices(*terrain, kTerrainPlace);
     int down = 0, degenerate = 0;
     for (int32_t f = 0; f < terrain->faceCount; ++f) {
@@ -564,8 +565,8 @@ TEST(ShowWorld, EveryTerrainFaceFacesUp) {
 // every side with back faces culled, so every face must wind outward (a closed surface wound so
 // encloses a positive volume).
 TEST(ShowWorld, StatueIsCentredAndWoundOutward) {
-    const std::unique_ptr<Model> statue = readMesh("data/medusa.3ds");
-    ASSERT_GT(statue->faceCount, 0) << "data/medusa.3ds is missing or empty";
+    const std::unique_ptr<Model> statue = readMesh(kStatueMesh);
+    ASSERT_GT(statue->faceCount, 0) << kStatueMesh << " is missing or empty";
     const std::vector<Vec3> points = placedVertices(*statue, {0, 0, 0});
     const Box box = boundsOf(points);
     const Vec3 size = box.high - box.low;
@@ -582,6 +583,106 @@ TEST(ShowWorld, StatueIsCentredAndWoundOutward) {
     std::cout << "statue " << size.x << " x " << size.y << " x " << size.z << ", volume " << volume
               << std::endl;
     EXPECT_GT(volume, 0.0) << "faces wound inward";
+}
+
+// From the statue's scene on, the eye stands still where the script puts it, looking where the
+// camera has looked since the start; the statue, the scene's subject, fills most of the view's
+// height there.
+TEST(ShowWorld, StatueFillsMostOfTheViewFromTheStatueEye) {
+    const std::unique_ptr<Model> statue = readMesh(kStatueMesh);
+    ASSERT_GT(statue->faceCount, 0) << kStatueMesh << " is missing or empty";
+    const Box box = boundsOf(placedVertices(*statue, {0, 0, 0}));
+    Camera camera(kEyeStart.x, kEyeStart.y, kEyeStart.z, kEyeMotionKind, kEyeSpeed);
+    camera.setEye(kStatueEye[0], kStatueEye[1], kStatueEye[2]);
+    const Vec3 sight = camera.lookAt - camera.eye;
+    const float distance =
+        dot(kStatuePlace - camera.eye, sight * (1.0f / std::sqrt(dot(sight, sight))));
+    const float height = box.high.y - box.low.y;
+    const float viewHeight = 2.0f * halfHeightAt(distance);
+    std::cout << "statue " << height << " units tall, " << distance << " ahead, where the view is "
+              << viewHeight << " tall" << std::endl;
+    EXPECT_GE(height, 0.5f * viewHeight);
+}
+
+// The show culls back faces and turns the statue every way: from any side, the nearest surface
+// must be a front face, or the statue shows holes. Drawn with OpenGL from ten directions: first
+// every face's depth, then back faces red and front faces green where they are the nearest.
+TEST(ShowWorld, StatueShowsNoBackFaceFromAnySide) {
+    const std::unique_ptr<Model> statue = readMesh(kStatueMesh);
+    ASSERT_GT(statue->faceCount, 0) << kStatueMesh << " is missing or empty";
+    const std::vector<Vec3> points = placedVertices(*statue, {0, 0, 0});
+    const Box box = boundsOf(points);
+    const Vec3 size = box.high - box.low;
+    // Far enough for the whole statue to fit the view from every side.
+    const float distance = 1.5f * std::max({size.x, size.y, size.z}) / halfHeightAt(1.0f);
+    const TestWindow window(160, 160);
+    ASSERT_TRUE(window.ok());
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    auto drawFaces = [&] {
+        glBegin(GL_TRIANGLES);
+        for (int32_t f = 0; f < statue->faceCount; ++f)
+            for (uint32_t corner : statue->faces[f])
+                glVertex3f(points[corner].x, points[corner].y, points[corner].z);
+        glEnd();
+    };
+    const Vec3 directions[] = {{0, 0, 1},      {0, 0, -1},     {1, 0, 0},    {-1, 0, 0},
+                               {0, 1, 0.01f},  {0, -1, 0.01f}, {1, 0.9f, 1}, {-1, -0.9f, 1},
+                               {-1, 0.8f, -1}, {1, -0.8f, -1}};
+    for (const Vec3& direction : directions) {
+        const Vec3 eye = direction * (distance / std::sqrt(dot(direction, direction)));
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        gluLookAt(eye.x, eye.y, eye.z, 0, 0, 0, 0, 1, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_CULL_FACE);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        drawFaces();
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glEnable(GL_CULL_FACE);
+        glDepthFunc(GL_LEQUAL);
+        glCullFace(GL_FRONT);
+        glColor3ub(255, 0, 0);
+        drawFaces();
+        glCullFace(GL_BACK);
+        glColor3ub(0, 255, 0);
+        drawFaces();
+        glDepthFunc(GL_LESS);
+
+        long drawn = 0, back = 0;
+        const std::vector<uint8_t> pixels = window.readPixels();
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            drawn += pixels[i] != 0 || pixels[i + 1] != 0;
+            back += pixels[i] != 0 && pixels[i + 1] == 0;
+        }
+        EXPECT_GT(drawn, 1000) << "seen from " << eye.x << ", " << eye.y << ", " << eye.z;
+        EXPECT_LE(back, drawn / 500) << "back-face pixels seen from " << eye.x << ", " << eye.y
+                                     << ", " << eye.z << ", of " << drawn << " drawn";
+    }
+}
+
+// The meshes repeat their pictures across (u wraps): a picture's last column must run on into
+// its first as smoothly as its columns run into each other.
+TEST(ShowPictures, MeshPicturesTileAcross) {
+    for (const char* path : {kTerrainPicture, kStatuePicture}) {
+        const Texture picture(path);
+        ASSERT_NE(picture.pixels, nullptr) << path;
+        const int bytes = picture.bitsPerPixel / 8;
+        ASSERT_GE(bytes, 3) << path;
+        auto columnStep = [&](uint32_t a, uint32_t b) {
+            long step = 0;
+            for (uint32_t row = 0; row < picture.height; ++row)
+                for (int c = 0; c < 3; ++c)
+                    step += std::abs(picture.pixels[(size_t(row) * picture.width + a) * bytes + c] -
+                                     picture.pixels[(size_t(row) * picture.width + b) * bytes + c]);
+            return double(step);
+        };
+        double inside = 0;
+        for (uint32_t column = 0; column + 1 < picture.width; ++column)
+            inside += columnStep(column, column + 1);
+        inside /= picture.width - 1;
+        EXPECT_LT(columnStep(picture.width - 1, 0), 2.0 * inside) << path;
+    }
 }
 
 // ---- The sky
@@ -695,8 +796,7 @@ struct SkyPictures {
 
     SkyPictures() {
         for (int n = 1; n <= 6; ++n)
-            pictures.emplace_back(
-                new Texture(("data/skybox" + std::to_string(n) + ".png").c_str()));
+            pictures.emplace_back(new Texture(kSkyboxFacePictures[n - 1]));
         side = int(pictures[0]->width);
     }
     // Six square RGB pictures of one size, or the checks below cannot pair their texels.
@@ -794,8 +894,8 @@ TEST(ShowWorld, SkySidesAreUpright) {
             top[c] /= count;
             bottom[c] /= count;
         }
-        EXPECT_GT(top[2], top[0]) << "skybox" << n + 1 << ".png: no blue sky at the top";
-        EXPECT_GE(bottom[0], bottom[2]) << "skybox" << n + 1 << ".png: no warm ground below";
+        EXPECT_GT(top[2], top[0]) << kSkyboxFacePictures[n] << ": no blue sky at the top";
+        EXPECT_GE(bottom[0], bottom[2]) << kSkyboxFacePictures[n] << ": no warm ground below";
     }
 }
 
