@@ -5,15 +5,14 @@
 // on the root window sees every window the program creates.
 //
 // These tests take the screen: they run alone (RUN_SERIAL), never beside other tests' windows.
+#include "ProgramRun.h"
+#include "ScreenMatch.h"
+#include "app/Timeline.h"
+#include "config/ConfigDialog.h"
+#include "scene/Skybox.h"
 #include "support/Process.h"
-#include "support/TestWindow.h"
-#include "support/XDisplay.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
-
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,445 +35,20 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
-constexpr const char* kProgram = GLIMMERWICK_PROGRAM;
-constexpr const char* kDataDir = GLIMMERWICK_DATA_DIR;
-
-constexpr int kDialogWidth = 384;
-constexpr int kDialogHeight = 288;
-constexpr double kShowLengthS = 29.0;
-constexpr double kFieldOfViewDeg = 54.0;
+constexpr int kDialogWidth = kFrameWidth;
+constexpr int kDialogHeight = kFrameHeight;
+constexpr double kShowLengthS = kShowLengthMs / 1000.0;
 // From the moment xdotool has typed Escape (its own start-up not counted) to the program's end.
 constexpr double kPromptExitS = 1.0;
 
-// The soundtrack as the device gets it: 16-bit stereo at 44.1 kHz passes SDL untouched.
-constexpr long kSampleRate = 44100;
-constexpr int kChannels = 2;
+// One buffer of the disk driver's device.
 constexpr double kBufferS = 4096.0 / kSampleRate;
 // The disk driver sleeps one buffer's playing time between buffers, on top of the time it takes
 // to fill and write each, so it records slower than real time; on a loaded two-core machine it
 // recorded 25.6 s of soundtrack during the 29 s show. What it recorded must still span most of
 // the time the music played.
 constexpr double kDevicePaceFloor = 0.75;
-
-// SDL's disk audio driver announces itself with these two lines on standard error. They are the
-// audio layer's, not the show's, so the checks of standard error take them out first.
-constexpr const char* kDiskDriverLine = "CRITICAL: You are using the SDL disk i/o audio driver!\n";
-std::string diskDriverFileLine(const std::string& path) {
-    return "CRITICAL:  Writing to file [" + path + "].\n";
-}
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Pictures
-
-struct Image {
-    int width = 0;
-    int height = 0;
-    int channels = 3; // 3: RGB, 4: RGBA
-    std::vector<uint8_t> bytes;
-
-    const uint8_t* at(int x, int y) const {
-        return &bytes[(static_cast<size_t>(y) * width + x) * channels];
-    }
-};
-
-Image readPng(const std::string& path) {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    Image image;
-    if (!png_image_begin_read_from_file(&png, path.c_str()))
-        return image;
-    png.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr)) {
-        png_image_free(&png);
-        return image;
-    }
-    image.width = static_cast<int>(png.width);
-    image.height = static_cast<int>(png.height);
-    image.channels = 4;
-    image.bytes = std::move(bytes);
-    return image;
-}
-
-// Where a flat picture of `width` x `height` units, centred on the line of sight `depth` units in
-// front of the eye and facing it, lands on a window of the show's perspective: the picture texel
-// position (in texels, rows from the top) seen through the centre of window pixel (x, y).
-struct Placement {
-    double width, height, depth;
-
-    bool texelAt(const Image& picture, int windowWidth, int windowHeight, int x, int y, double* tx,
-                 double* ty) const {
-        const double halfHeight =
-            depth * std::tan(kFieldOfViewDeg / 2.0 * 3.14159265358979323846 / 180.0);
-        const double halfWidth = halfHeight * windowWidth / windowHeight;
-        const double worldX = ((x + 0.5) / windowWidth * 2.0 - 1.0) * halfWidth;
-        const double worldY = (1.0 - (y + 0.5) / windowHeight * 2.0) * halfHeight;
-        const double u = (worldX + width / 2.0) / width;
-        const double v = (height / 2.0 - worldY) / height;
-        if (u < 0 || u >= 1 || v < 0 || v >= 1)
-            return false;
-        *tx = u * picture.width - 0.5;
-        *ty = v * picture.height - 0.5;
-        return true;
-    }
-};
-
-// The 4 x 4 texels around a sample position: every one that linear filtering could touch, with a
-// texel to spare for rounding.
-template <typename Predicate>
-bool allTexelsAround(const Image& picture, double tx, double ty, Predicate predicate) {
-    const int x0 = static_cast<int>(std::floor(tx)) - 1;
-    const int y0 = static_cast<int>(std::floor(ty)) - 1;
-    for (int y = y0; y < y0 + 4; ++y)
-        for (int x = x0; x < x0 + 4; ++x) {
-            const int cx = std::clamp(x, 0, picture.width - 1);
-            const int cy = std::clamp(y, 0, picture.height - 1);
-            if (!predicate(picture.at(cx, cy)))
-                return false;
-        }
-    return true;
-}
-
-void bilinear(const Image& picture, double tx, double ty, double rgb[3]) {
-    const int x0 = static_cast<int>(std::floor(tx));
-    const int y0 = static_cast<int>(std::floor(ty));
-    const double fx = tx - x0;
-    const double fy = ty - y0;
-    for (int c = 0; c < 3; ++c)
-        rgb[c] = 0;
-    for (int dy = 0; dy < 2; ++dy)
-        for (int dx = 0; dx < 2; ++dx) {
-            const double weight = (dx ? fx : 1 - fx) * (dy ? fy : 1 - fy);
-            const uint8_t* texel = picture.at(std::clamp(x0 + dx, 0, picture.width - 1),
-                                              std::clamp(y0 + dy, 0, picture.height - 1));
-            for (int c = 0; c < 3; ++c)
-                rgb[c] += weight * texel[c];
-        }
-}
-
-struct Region {
-    int x0, y0, x1, y1; // window pixels, x1 and y1 excluded
-};
-
-// How well a screenshot shows a picture placed as given, over the window pixels of `region`
-// whose texels are all fully opaque (transparent and blended edges show what lies behind).
-struct Match {
-    long compared = 0;
-    long close = 0; // pixels within kCloseLevels of the filtered texel in every channel
-    double fraction() const { return compared ? static_cast<double>(close) / compared : 0.0; }
-};
-constexpr int kCloseLevels = 20;
-
-Match matchOpaque(const Image& shot, const Image& picture, const Placement& placement,
-                  const Region& region) {
-    Match match;
-    for (int y = region.y0; y < region.y1; ++y)
-        for (int x = region.x0; x < region.x1; ++x) {
-            double tx, ty;
-            if (!placement.texelAt(picture, shot.width, shot.height, x, y, &tx, &ty))
-                continue;
-            if (!allTexelsAround(picture, tx, ty, [](const uint8_t* t) { return t[3] == 255; }))
-                continue;
-            double expected[3];
-            bilinear(picture, tx, ty, expected);
-            const uint8_t* seen = shot.at(x, y);
-            ++match.compared;
-            bool close = true;
-            for (int c = 0; c < 3; ++c)
-                close = close && std::abs(seen[c] - expected[c]) <= kCloseLevels;
-            match.close += close;
-        }
-    return match;
-}
-
-// Window pixels of `region` whose texels are all fully transparent, and how many of them are
-// black: there, nothing but the clear colour lies behind the picture.
-Match matchTransparentIsBlack(const Image& shot, const Image& picture, const Placement& placement,
-                              const Region& region) {
-    Match match;
-    for (int y = region.y0; y < region.y1; ++y)
-        for (int x = region.x0; x < region.x1; ++x) {
-            double tx, ty;
-            if (!placement.texelAt(picture, shot.width, shot.height, x, y, &tx, &ty))
-                continue;
-            if (!allTexelsAround(picture, tx, ty, [](const uint8_t* t) { return t[3] == 0; }))
-                continue;
-            const uint8_t* seen = shot.at(x, y);
-            ++match.compared;
-            match.close += seen[0] == 0 && seen[1] == 0 && seen[2] == 0;
-        }
-    return match;
-}
-
-std::string describe(const Match& match) {
-    std::ostringstream out;
-    out << match.close << " of " << match.compared << " pixels match (" << match.fraction() << ")";
-    return out.str();
-}
-
-// Prints a figure as it is taken, so that the log of a passing run shows its margins too.
-Match noted(const std::string& what, Match match) {
-    std::cout << "  " << what << ": " << describe(match) << std::endl;
-    return match;
-}
-
-void meanColour(const Image& image, const Region& region, double mean[3]) {
-    double sum[3] = {0, 0, 0};
-    long count = 0;
-    for (int y = region.y0; y < region.y1; ++y)
-        for (int x = region.x0; x < region.x1; ++x) {
-            const uint8_t* p = image.at(x, y);
-            for (int c = 0; c < 3; ++c)
-                sum[c] += p[c];
-            ++count;
-        }
-    for (int c = 0; c < 3; ++c)
-        mean[c] = count ? sum[c] / count : 0;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The program under test
-
-// The files the program opens in its data/ folder, in order, each with the time it was seen.
-class DataWatch {
-public:
-    explicit DataWatch(const std::string& folder) {
-        fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (fd >= 0)
-            inotify_add_watch(fd, folder.c_str(), IN_OPEN | IN_CLOSE_NOWRITE | IN_CLOSE_WRITE);
-    }
-    ~DataWatch() {
-        if (fd >= 0)
-            close(fd);
-    }
-    DataWatch(const DataWatch&) = delete;
-    DataWatch& operator=(const DataWatch&) = delete;
-
-    bool ok() const { return fd >= 0; }
-
-    void poll() {
-        alignas(inotify_event) char buffer[16384];
-        ssize_t got;
-        while ((got = read(fd, buffer, sizeof buffer)) > 0) {
-            const Clock::time_point now = Clock::now();
-            for (char* p = buffer; p < buffer + got;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(p);
-                const std::string name = event->len ? event->name : "";
-                if (event->mask & IN_OPEN)
-                    opened.push_back(name);
-                if (event->mask & (IN_CLOSE_NOWRITE | IN_CLOSE_WRITE))
-                    closed[name] = now;
-                p += sizeof(inotify_event) + event->len;
-            }
-        }
-    }
-
-    std::set<std::string> openedNames() const { return {opened.begin(), opened.end()}; }
-    bool wasClosed(const std::string& name, Clock::time_point* when) const {
-        const auto found = closed.find(name);
-        if (found == closed.end())
-            return false;
-        *when = found->second;
-        return true;
-    }
-
-private:
-    int fd = -1;
-    std::vector<std::string> opened;
-    std::map<std::string, Clock::time_point> closed;
-};
-using Changes = std::vector<std::pair<std::string, std::optional<std::string>>>;
-
-// One run of the program, from a private working folder holding a copy of the show's data/,
-// with SDL's disk audio driver recording what it plays. `changes` to its environment come last;
-// `display` names the X server it and the test's X connection use (empty: the test's own).
-class ProgramRun {
-public:
-    explicit ProgramRun(const Changes& changes = {}, const std::string& display = "") {
-        fs::copy(kDataDir, dataDir(), fs::copy_options::recursive);
-        watch = std::make_unique<DataWatch>(dataDir());
-        x = std::make_unique<XDisplay>(display);
-        // A runtime folder of its own: no Wayland compositor answers there.
-        fs::create_directory(runtimeDir());
-        fs::permissions(runtimeDir(), fs::perms::owner_all);
-
-        ProcessOptions options;
-        options.workingDirectory = folder.path();
-        options.set("SDL12COMPAT_OPENGL_SCALING", "0")
-            .set("SDL_AUDIODRIVER", "disk")
-            .set("SDL_DISKAUDIOFILE", audioPath())
-            .unset("SDL_DISKAUDIODELAY") // the disk driver plays in real time
-            .unset("SDL_VIDEODRIVER")
-            .unset("WAYLAND_DISPLAY")
-            .set("XDG_RUNTIME_DIR", runtimeDir());
-        if (!display.empty())
-            options.set("DISPLAY", display);
-        options.environment.insert(options.environment.end(), changes.begin(), changes.end());
-        process = std::make_unique<Process>(std::vector<std::string>{kProgram}, options);
-    }
-
-    std::string dataDir() const { return folder.file("data"); }
-    std::string runtimeDir() const { return folder.file("runtime"); }
-    std::string audioPath() const { return folder.file("audio.raw"); }
-
-    std::string standardError() const { return process->standardError(); }
-    std::string standardOutput() const { return process->standardOutput(); }
-
-    bool running() { return process->running(); }
-    int exitStatus() const { return process->exitStatus(); }
-    Clock::time_point exitTime() const { return process->exitTime(); }
-
-    // Reads what the watchers saw and whether the program has ended.
-    void poll() {
-        watch->poll();
-        x->poll();
-        process->running();
-    }
-
-    // Polls until `done` holds or `seconds` pass; returns whether it held.
-    bool pollUntil(double seconds, const std::function<bool()>& done) {
-        const Clock::time_point start = Clock::now();
-        for (;;) {
-            poll();
-            if (done())
-                return true;
-            if (secondsSince(start) > seconds)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-
-    bool waitForExit(double seconds) {
-        return pollUntil(seconds, [this] { return !running(); });
-    }
-
-    // The program's window that `accept` takes, once it has settled (0 if none in time).
-    unsigned long waitForWindow(double seconds, double settle,
-                                const std::function<bool(unsigned long)>& accept) {
-        return ::waitForWindow(*x, *process, {seconds, settle, accept, [this] { poll(); }});
-    }
-
-    // The program's window of the given size, once it exists (0 if it does not come in time).
-    unsigned long findWindow(int width, int height, double seconds) {
-        return waitForWindow(seconds, 0, [&](unsigned long window) {
-            int w = 0, h = 0;
-            return x->size(window, &w, &h) && w == width && h == height;
-        });
-    }
-
-    // The end of loading: the last thing `load` reads is the credits picture, and the show's
-    // clock starts right after (the picture's upload lies between, a few milliseconds).
-    bool waitForLoadingEnd(double seconds, Clock::time_point* end) {
-        return pollUntil(seconds, [&] { return watch->wasClosed("credit.png", end); });
-    }
-
-    // The window's pixels now; an empty image if the window has gone.
-    void capture(unsigned long window, Image* image) {
-        *image = Image{};
-        if (!x->capture(window, &image->width, &image->height, &image->bytes))
-            *image = Image{};
-    }
-
-    void pressKeys(unsigned long window, const std::vector<std::string>& keys) {
-        x->pressKeys(window, keys);
-    }
-
-    const DataWatch& files() const { return *watch; }
-    const XDisplay& xDisplay() const { return *x; }
-
-private:
-    TempDir folder;
-    std::unique_ptr<DataWatch> watch;
-    std::unique_ptr<XDisplay> x;
-    std::unique_ptr<Process> process;
-};
-
-// A screenshot of one window, with the span of show time over which it was taken.
-struct Shot {
-    Image image;
-    double from = 0, to = 0; // seconds of show time
-};
-
-Shot takeShot(ProgramRun& run, unsigned long window, Clock::time_point showStart) {
-    Shot shot;
-    shot.from = secondsSince(showStart);
-    run.capture(window, &shot.image);
-    shot.to = secondsSince(showStart);
-    return shot;
-}
-
-// Standard error with the disk audio driver's own two lines taken out, once each.
-std::string showStandardError(std::string text, const std::string& audioPath) {
-    for (const std::string& line : {std::string(kDiskDriverLine), diskDriverFileLine(audioPath)}) {
-        const size_t at = text.find(line);
-        if (at != std::string::npos)
-            text.erase(at, line.size());
-    }
-    return text;
-}
-
-std::vector<int16_t> samplesOf(const std::string& bytes) {
-    std::vector<int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    return samples;
-}
-
-long firstNonZero(const std::vector<int16_t>& samples) {
-    const auto found =
-        std::find_if(samples.begin(), samples.end(), [](int16_t s) { return s != 0; });
-    return found == samples.end() ? -1 : static_cast<long>(found - samples.begin());
-}
-
-// The recording against the soundtrack's own decoding. SDL's device runs paused while the show
-// loads and writes silence meanwhile; from the start of the music on, the recording must be the
-// decoding byte for byte. Returns the seconds of soundtrack found in the recording.
-double checkRecordedSoundtrack(ProgramRun& run) {
-    const CommandResult decoded =
-        runCommand({"oggdec", "--quiet", "--raw", "--output", "-", run.dataDir() + "/music.ogg"});
-    EXPECT_EQ(decoded.status, 0) << "oggdec could not decode the soundtrack: " << decoded.errors;
-    const std::vector<int16_t> reference = samplesOf(decoded.output);
-    const std::vector<uint8_t> recordedBytes = readFile(run.audioPath());
-    const std::vector<int16_t> recorded =
-        samplesOf(std::string(recordedBytes.begin(), recordedBytes.end()));
-
-    const long referenceSound = firstNonZero(reference);
-    const long recordedSound = firstNonZero(recorded);
-    EXPECT_GE(referenceSound, 0) << "the soundtrack decodes to silence";
-    EXPECT_GE(recordedSound, 0) << "the device got nothing but silence";
-    if (referenceSound < 0 || recordedSound < 0)
-        return 0;
-    const long start = recordedSound - referenceSound;
-    EXPECT_GE(start, 0) << "the recording starts inside the soundtrack";
-    if (start < 0)
-        return 0;
-    EXPECT_EQ(start % kChannels, 0) << "the recording is out of step with the channels";
-
-    const size_t common = std::min(recorded.size() - static_cast<size_t>(start), reference.size());
-    const auto mismatch =
-        std::mismatch(reference.begin(), reference.begin() + common, recorded.begin() + start);
-    EXPECT_TRUE(mismatch.first == reference.begin() + common)
-        << "the recording departs from the soundtrack at second "
-        << static_cast<double>(mismatch.first - reference.begin()) / kChannels / kSampleRate;
-
-    // Sound, not near-silence: the soundtrack must be audible over what was played.
-    double energy = 0;
-    for (size_t i = 0; i < common; ++i)
-        energy += static_cast<double>(reference[i]) * reference[i];
-    const double rms = common ? std::sqrt(energy / common) : 0;
-    EXPECT_GT(rms, 1000.0) << "the soundtrack played is near silence";
-
-    const double seconds = static_cast<double>(common) / kChannels / kSampleRate;
-    std::cout << "  soundtrack recorded: " << seconds << " s after " << start / kChannels
-              << " frames of silence, level " << rms << " RMS" << std::endl;
-    return seconds;
-}
 
 // ---------------------------------------------------------------------------------------------
 // What the timeline puts on screen, checked on screenshots of a 640 x 480 window
@@ -500,24 +74,15 @@ struct References {
     }
 };
 
-// The cards as the show places them: 5.86 units ahead, the title 2 further; the backdrop 65.86
-// ahead; the sky's front face 250 ahead, 500 across.
-constexpr Placement kLogoPlacement{6, 1.5, 5.86};
-constexpr Placement kPresentsPlacement{6, 1.5, 5.86};
-constexpr Placement kTitlePlacement{12, 3, 7.86};
-constexpr Placement kCreditsPlacement{8, 6, 5.86};
-constexpr Placement kBackdropPlacement{100, 75, 65.86};
-constexpr Placement kSkyPlacement{500, 500, 250};
-
-Region wholeOf(const Image& shot) {
-    return {0, 0, shot.width, shot.height};
-}
-Region topBandOf(const Image& shot, double fraction) {
-    return {0, 0, shot.width, static_cast<int>(shot.height * fraction)};
-}
-Region bottomBandOf(const Image& shot, double fraction) {
-    return {0, static_cast<int>(shot.height * (1 - fraction)), shot.width, shot.height};
-}
+// The cards as the show places them, at the script's depths: the title sprite 2 further; the
+// sky's front face half the cube's side ahead.
+constexpr Placement kLogoPlacement{6, 1.5, -kCardDepth};
+constexpr Placement kPresentsPlacement{6, 1.5, -kCardDepth};
+constexpr Placement kTitlePlacement{12, 3, -kCardDepth + 2};
+constexpr Placement kCreditsPlacement{8, 6, -kCardDepth};
+constexpr Placement kBackdropPlacement{100, 75, -kBackdropDepth};
+const Placement kSkyPlacement{2 * skyboxCorners[1][0], 2 * skyboxCorners[1][0],
+                              -skyboxCorners[1][2]};
 
 // Terrain under the sky: the sky's front face fills the upper part of the view; the dune
 // terrain, in its sand colours, covers the lower part where the face would show otherwise.
