@@ -74,43 +74,50 @@ Region bottomBandOf(const Image& shot, double fraction) {
     return {0, static_cast<int>(shot.height * (1 - fraction)), shot.width, shot.height};
 }
 
-Match matchOpaque(const Image& shot, const Image& picture, const Placement& placement,
-                  const Region& region) {
+namespace {
+
+// Over the window pixels of `region` whose texels all pass `texels`, how many pass `close`, which
+// sees the window's pixel and the texel position it shows.
+template <typename Texels, typename Close>
+Match matchWhere(const Image& shot, const Image& picture, const Placement& placement,
+                 const Region& region, Texels texels, Close close) {
     Match match;
     for (int y = region.y0; y < region.y1; ++y)
         for (int x = region.x0; x < region.x1; ++x) {
             double tx, ty;
             if (!placement.texelAt(picture, shot.width, shot.height, x, y, &tx, &ty))
                 continue;
-            if (!allTexelsAround(picture, tx, ty, [](const uint8_t* t) { return t[3] == 255; }))
+            if (!allTexelsAround(picture, tx, ty, texels))
                 continue;
-            double expected[3];
-            bilinear(picture, tx, ty, expected);
-            const uint8_t* seen = shot.at(x, y);
             ++match.compared;
-            bool close = true;
-            for (int c = 0; c < 3; ++c)
-                close = close && std::abs(seen[c] - expected[c]) <= kCloseLevels;
-            match.close += close;
+            match.close += close(shot.at(x, y), tx, ty);
         }
     return match;
 }
 
+} // namespace
+
+Match matchOpaque(const Image& shot, const Image& picture, const Placement& placement,
+                  const Region& region) {
+    return matchWhere(
+        shot, picture, placement, region, [](const uint8_t* t) { return t[3] == 255; },
+        [&](const uint8_t* seen, double tx, double ty) {
+            double expected[3];
+            bilinear(picture, tx, ty, expected);
+            bool close = true;
+            for (int c = 0; c < 3; ++c)
+                close = close && std::abs(seen[c] - expected[c]) <= kCloseLevels;
+            return close;
+        });
+}
+
 Match matchTransparentIsBlack(const Image& shot, const Image& picture, const Placement& placement,
                               const Region& region) {
-    Match match;
-    for (int y = region.y0; y < region.y1; ++y)
-        for (int x = region.x0; x < region.x1; ++x) {
-            double tx, ty;
-            if (!placement.texelAt(picture, shot.width, shot.height, x, y, &tx, &ty))
-                continue;
-            if (!allTexelsAround(picture, tx, ty, [](const uint8_t* t) { return t[3] == 0; }))
-                continue;
-            const uint8_t* seen = shot.at(x, y);
-            ++match.compared;
-            match.close += seen[0] == 0 && seen[1] == 0 && seen[2] == 0;
-        }
-    return match;
+    return matchWhere(
+        shot, picture, placement, region, [](const uint8_t* t) { return t[3] == 0; },
+        [](const uint8_t* seen, double, double) {
+            return seen[0] == 0 && seen[1] == 0 && seen[2] == 0;
+        });
 }
 
 std::string describe(const Match& match) {
