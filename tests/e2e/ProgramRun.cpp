@@ -9,11 +9,14 @@
 
 namespace {
 
-// SDL's disk audio driver announces itself with these two lines on standard error. They are the
-// audio layer's, not the show's, so the checks of standard error take them out first.
-constexpr const char* kDiskDriverLine = "CRITICAL: You are using the SDL disk i/o audio driver!\n";
-std::string diskDriverFileLine(const std::string& path) {
-    return "CRITICAL:  Writing to file [" + path + "].\n";
+// SDL's disk audio driver announces itself on standard error: SDL2's (under the SDL 1.2 layer)
+// with these two lines, the original SDL 1.2's with its own two. They are the audio layer's, not
+// the show's, so the checks of standard error take them out first.
+std::vector<std::string> diskDriverLines(const std::string& path) {
+    return {"CRITICAL: You are using the SDL disk i/o audio driver!\n",
+            "CRITICAL:  Writing to file [" + path + "].\n",
+            "WARNING: You are using the SDL disk writer audio driver!\n",
+            " Writing to file [" + path + "].\n"};
 }
 
 std::vector<int16_t> samplesOf(const std::string& bytes) {
@@ -40,7 +43,12 @@ Shot takeShot(ProgramRun& run, unsigned long window, Clock::time_point showStart
 
 // Standard error with the disk audio driver's own two lines taken out, once each.
 std::string showStandardError(std::string text, const std::string& audioPath) {
-    for (const std::string& line : {std::string(kDiskDriverLine), diskDriverFileLine(audioPath)}) {
+    std::string spelled = audioPath;
+    if (windowsProgram()) {
+        std::replace(spelled.begin(), spelled.end(), '/', '\\');
+        spelled = "Z:" + spelled;
+    }
+    for (const std::string& line : diskDriverLines(spelled)) {
         const size_t at = text.find(line);
         if (at != std::string::npos)
             text.erase(at, line.size());
@@ -49,9 +57,17 @@ std::string showStandardError(std::string text, const std::string& audioPath) {
 }
 
 double checkRecordedSoundtrack(ProgramRun& run) {
+    // Another build's decoder may round a sample differently from the build machine's oggdec (the
+    // Windows libvorbis does, by one step in a few hundred samples): GLIMMERWICK_E2E_DECODER then
+    // names that build's own decoder, which takes the file and writes the same raw samples.
+    const char* decoder = std::getenv("GLIMMERWICK_E2E_DECODER");
+    const std::string music = run.dataDir() + "/music.ogg";
     const CommandResult decoded =
-        runCommand({"oggdec", "--quiet", "--raw", "--output", "-", run.dataDir() + "/music.ogg"});
-    EXPECT_EQ(decoded.status, 0) << "oggdec could not decode the soundtrack: " << decoded.errors;
+        decoder != nullptr && *decoder != '\0'
+            ? runCommand({decoder, music}, 60)
+            : runCommand({"oggdec", "--quiet", "--raw", "--output", "-", music});
+    EXPECT_EQ(decoded.status, 0) << "the decoder could not decode the soundtrack: "
+                                 << decoded.errors;
     const std::vector<int16_t> reference = samplesOf(decoded.output);
     const std::vector<uint8_t> recordedBytes = readFile(run.audioPath());
     const std::vector<int16_t> recorded =

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -25,7 +26,20 @@
 
 using Clock = std::chrono::steady_clock;
 
-inline constexpr const char* kProgram = GLIMMERWICK_PROGRAM;
+// The program under test: the one built beside these tests, or another build of the same show
+// named by GLIMMERWICK_E2E_PROGRAM (the Windows release, through a launcher that runs it under
+// Wine). Each is started the same way and must pass the same checks.
+inline const char* programPath() {
+    const char* other = std::getenv("GLIMMERWICK_E2E_PROGRAM");
+    return other != nullptr && *other != '\0' ? other : GLIMMERWICK_PROGRAM;
+}
+// Set for a Windows program: it ends its text lines with CR LF, and its launcher hands it the
+// recording's path in Windows' spelling (drive Z: and backslashes, as Wine maps the Unix root).
+inline bool windowsProgram() {
+    const char* windows = std::getenv("GLIMMERWICK_E2E_WINDOWS");
+    return windows != nullptr && *windows != '\0';
+}
+inline const std::string kProgram = programPath();
 inline constexpr const char* kDataDir = GLIMMERWICK_DATA_DIR;
 
 // The soundtrack as the device gets it: 16-bit stereo at 44.1 kHz passes SDL untouched.
@@ -119,7 +133,14 @@ public:
     std::string runtimeDir() const { return folder.file("runtime"); }
     std::string audioPath() const { return folder.file("audio.raw"); }
 
-    std::string standardError() const { return process->standardError(); }
+    std::string standardError() const {
+        std::string text = process->standardError();
+        if (windowsProgram()) {
+            for (size_t at; (at = text.find("\r\n")) != std::string::npos;)
+                text.erase(at, 1);
+        }
+        return text;
+    }
     std::string standardOutput() const { return process->standardOutput(); }
 
     bool running() { return process->running(); }
@@ -199,7 +220,7 @@ struct Shot {
 
 Shot takeShot(ProgramRun& run, unsigned long window, Clock::time_point showStart);
 
-// Standard error with the disk audio driver's own two lines taken out, once each.
+// Standard error with the disk audio driver's own lines taken out, once each.
 std::string showStandardError(std::string text, const std::string& audioPath);
 
 // The recording against the soundtrack's own decoding. SDL's device runs paused while the show

@@ -10,6 +10,7 @@
 #include "app/Timeline.h"
 #include "config/ConfigDialog.h"
 #include "scene/Skybox.h"
+#include "support/PngFile.h"
 #include "support/Process.h"
 
 #include <gtest/gtest.h>
@@ -39,8 +40,12 @@ namespace fs = std::filesystem;
 constexpr int kDialogWidth = kFrameWidth;
 constexpr int kDialogHeight = kFrameHeight;
 constexpr double kShowLengthS = kShowLengthMs / 1000.0;
+// Wine, closing a window with no window manager running, waits two seconds for one to confirm
+// (its "wait_for_withdrawn_state ... wait timed out"): a Windows program under Wine ends that
+// much later.
+const double kWineWindowCloseS = windowsProgram() ? 2.0 : 0.0;
 // From the moment xdotool has typed Escape (its own start-up not counted) to the program's end.
-constexpr double kPromptExitS = 1.0;
+const double kPromptExitS = 1.0 + kWineWindowCloseS;
 
 // One buffer of the disk driver's device.
 constexpr double kBufferS = 4096.0 / kSampleRate;
@@ -201,6 +206,19 @@ unsigned long waitForDialog(ProgramRun& run, double seconds) {
     });
 }
 
+// With GLIMMERWICK_E2E_SHOTS naming a folder, the show's screenshots are kept there to be looked
+// at (the Windows build's beside the Linux one's).
+void keepShot(const Shot& shot, const std::string& what) {
+    const char* folder = std::getenv("GLIMMERWICK_E2E_SHOTS");
+    if (folder == nullptr || *folder == '\0' || shot.image.channels != 3)
+        return;
+    std::string name = what;
+    std::replace(name.begin(), name.end(), ' ', '-');
+    fs::create_directories(folder);
+    writeRgbPng(std::string(folder) + "/" + name + ".png", static_cast<uint32_t>(shot.image.width),
+                static_cast<uint32_t>(shot.image.height), shot.image.bytes);
+}
+
 struct Moment {
     double at;          // seconds of show time
     double from, until; // the scene's span: the shot must fall within it
@@ -275,6 +293,7 @@ TEST_F(ShowTest, WholeShowAt640x480Windowed) {
         ASSERT_LE(shot.to, moment.until) << "the shot came too late (machine overloaded?)";
         std::cout << moment.what << ", shot between " << shot.from << " and " << shot.to << " s"
                   << std::endl;
+        keepShot(shot, moment.what);
         moment.check(shot);
     }
 
@@ -282,7 +301,7 @@ TEST_F(ShowTest, WholeShowAt640x480Windowed) {
     const double end = std::chrono::duration<double>(run.exitTime() - showStart).count();
     std::cout << "ended " << end << " s after loading" << std::endl;
     EXPECT_GE(end, kShowLengthS - 0.1);
-    EXPECT_LE(end, kShowLengthS + 2.5) << "the program ended late";
+    EXPECT_LE(end, kShowLengthS + 2.5 + kWineWindowCloseS) << "the program ended late";
     EXPECT_EQ(run.exitStatus(), 0);
 
     EXPECT_EQ(showStandardError(run.standardError(), run.audioPath()), " ");
@@ -362,8 +381,8 @@ TEST_F(ShowTest, DialogEscapeOpensNoShowAndReadsOnlyTheDialogPictures) {
         EXPECT_TRUE(window.width <= kDialogWidth && window.height <= kDialogHeight)
             << "a " << window.width << " x " << window.height << " window was created";
         if (window.mapped) {
-            EXPECT_TRUE(window.width == kDialogWidth && window.height == kDialogHeight)
-                << "a " << window.width << " x " << window.height << " window was shown";
+            EXPECT_TRUE(window.shownWidth == kDialogWidth && window.shownHeight == kDialogHeight)
+                << "a " << window.shownWidth << " x " << window.shownHeight << " window was shown";
         }
     }
 }

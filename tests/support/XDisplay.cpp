@@ -88,13 +88,24 @@ void XDisplay::poll() {
     while (XPending(x) > 0) {
         XEvent event;
         XNextEvent(x, &event);
-        if (event.type == CreateNotify)
-            windows.push_back({event.xcreatewindow.window, event.xcreatewindow.width,
-                               event.xcreatewindow.height, false});
+        if (event.type == CreateNotify) {
+            const XCreateWindowEvent& made = event.xcreatewindow;
+            windows.push_back(
+                {made.window, made.width, made.height, false, 0, 0, made.width, made.height});
+        }
+        if (event.type == ConfigureNotify)
+            for (Created& window : windows)
+                if (window.window == event.xconfigure.window) {
+                    window.currentWidth = event.xconfigure.width;
+                    window.currentHeight = event.xconfigure.height;
+                }
         if (event.type == MapNotify)
             for (Created& window : windows)
-                if (window.window == event.xmap.window)
+                if (window.window == event.xmap.window && !window.mapped) {
                     window.mapped = true;
+                    window.shownWidth = window.currentWidth;
+                    window.shownHeight = window.currentHeight;
+                }
     }
 }
 

@@ -26,8 +26,10 @@ public:
 
     struct Created {
         unsigned long window;
-        int width, height; // when created
-        bool mapped;       // shown at any time since
+        int width, height;           // when created
+        bool mapped;                 // shown at any time since
+        int shownWidth, shownHeight; // when first shown (a window may be resized before that)
+        int currentWidth, currentHeight;
     };
 
     // Takes the events that arrived since the last call.
