@@ -340,7 +340,7 @@ Matrix translation(double x, double y, double z) {
 // inside the window at every size the dialog offers: then the head and every lock are seen whole.
 // And it should be about as large as that allows, not shrunk to a speck.
 TEST(Statue, WholeHeadStaysInTheViewAtEveryWindowSize) {
-    std::unique_ptr<Model> statue = readMesh("data/medusa.3ds");
+    std::unique_ptr<Model> statue = readMesh(kStatueMesh);
     ASSERT_GT(statue->vertexCount, 0u);
     double radius = 0.0;
     for (uint32_t i = 0; i < statue->vertexCount; ++i) {
@@ -350,15 +350,16 @@ TEST(Statue, WholeHeadStaysInTheViewAtEveryWindowSize) {
     }
 
     // As the show sets them up: the camera made for the terrain, its eye moved at 15.5 s; the
-    // statue placed at (0, -15, 5); a 54-degree view from 1 to 1000.
-    Camera camera(0, -20, -30, 5, 5);
+    // statue at its place; the show's view from 1 to 1000.
+    Camera camera(kEyeStart.x, kEyeStart.y, kEyeStart.z, kEyeMotionKind, kEyeSpeed);
     camera.setEye(kStatueEye[0], kStatueEye[1], kStatueEye[2]);
-    const Matrix view = multiply(lookAt(camera.eye, camera.lookAt), translation(0, -15, 5));
+    const Matrix view = multiply(lookAt(camera.eye, camera.lookAt),
+                                 translation(kStatuePlace.x, kStatuePlace.y, kStatuePlace.z));
 
     const struct { int width, height; } sizes[] = {{640, 480}, {800, 600}, {1024, 768}};
     for (const auto& size : sizes) {
-        const Matrix clip =
-            multiply(perspective(54.0, double(size.width) / size.height, 1.0, 1000.0), view);
+        const Matrix clip = multiply(
+            perspective(kFieldOfViewDegrees, double(size.width) / size.height, 1.0, 1000.0), view);
         // The window's four edges as planes (w + x, w - x, w + y, w - y >= 0 inside); each one's
         // distance from the statue's origin must leave room for the whole sphere.
         double room = 1e9;
@@ -561,47 +562,20 @@ TEST(ShowWorld, EveryTerrainFaceFacesUp) {
     EXPECT_EQ(degenerate, 0) << "of " << terrain->faceCount << " faces";
 }
 
-// The statue turns about its own origin, which must therefore be its middle; and it is seen from
-// every side with back faces culled, so every face must wind outward (a closed surface wound so
-// encloses a positive volume).
-TEST(ShowWorld, StatueIsCentredAndWoundOutward) {
+// The statue is seen from every side with back faces culled, so every face must wind outward: a
+// closed surface wound so encloses a positive volume. (Where it turns about, and how large it may
+// be, the view from the statue's eye decides: see Statue.WholeHeadStaysInTheViewAtEveryWindowSize.)
+TEST(ShowWorld, StatueIsWoundOutward) {
     const std::unique_ptr<Model> statue = readMesh(kStatueMesh);
     ASSERT_GT(statue->faceCount, 0) << kStatueMesh << " is missing or empty";
     const std::vector<Vec3> points = placedVertices(*statue, {0, 0, 0});
-    const Box box = boundsOf(points);
-    const Vec3 size = box.high - box.low;
-    const Vec3 middle = (box.low + box.high) * 0.5f;
-    const float tolerance = 0.01f * std::max({size.x, size.y, size.z});
-    EXPECT_LT(std::fabs(middle.x), tolerance);
-    EXPECT_LT(std::fabs(middle.y), tolerance);
-    EXPECT_LT(std::fabs(middle.z), tolerance);
     double volume = 0;
     for (int32_t f = 0; f < statue->faceCount; ++f) {
         const uint32_t(&face)[3] = statue->faces[f];
         volume += dot(points[face[0]], cross(points[face[1]], points[face[2]])) / 6.0;
     }
-    std::cout << "statue " << size.x << " x " << size.y << " x " << size.z << ", volume " << volume
-              << std::endl;
+    std::cout << "statue's volume " << volume << std::endl;
     EXPECT_GT(volume, 0.0) << "faces wound inward";
-}
-
-// From the statue's scene on, the eye stands still where the script puts it, looking where the
-// camera has looked since the start; the statue, the scene's subject, fills most of the view's
-// height there.
-TEST(ShowWorld, StatueFillsMostOfTheViewFromTheStatueEye) {
-    const std::unique_ptr<Model> statue = readMesh(kStatueMesh);
-    ASSERT_GT(statue->faceCount, 0) << kStatueMesh << " is missing or empty";
-    const Box box = boundsOf(placedVertices(*statue, {0, 0, 0}));
-    Camera camera(kEyeStart.x, kEyeStart.y, kEyeStart.z, kEyeMotionKind, kEyeSpeed);
-    camera.setEye(kStatueEye[0], kStatueEye[1], kStatueEye[2]);
-    const Vec3 sight = camera.lookAt - camera.eye;
-    const float distance =
-        dot(kStatuePlace - camera.eye, sight * (1.0f / std::sqrt(dot(sight, sight))));
-    const float height = box.high.y - box.low.y;
-    const float viewHeight = 2.0f * halfHeightAt(distance);
-    std::cout << "statue " << height << " units tall, " << distance << " ahead, where the view is "
-              << viewHeight << " tall" << std::endl;
-    EXPECT_GE(height, 0.5f * viewHeight);
 }
 
 // The show culls back faces and turns the statue every way: from any side, the nearest surface
