@@ -21,8 +21,12 @@ if [ "$(id -u)" -eq 0 ]; then
 elif command -v sudo >/dev/null; then
   as_root=(sudo)
 else
-  as_root=(false)
+  as_root=(no_root)
 fi
+no_root() {
+  echo "web.sh: need root or sudo for: $*" >&2
+  return 1
+}
 
 # --- Packages -----------------------------------------------------------------------------------
 packages=(emscripten dpkg-dev cmake make python3 nodejs node-acorn)
