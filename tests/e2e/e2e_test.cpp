@@ -44,8 +44,16 @@ constexpr double kShowLengthS = kShowLengthMs / 1000.0;
 // (its "wait_for_withdrawn_state ... wait timed out"): a Windows program under Wine ends that
 // much later.
 const double kWineWindowCloseS = windowsProgram() ? 2.0 : 0.0;
+// A sanitized program, once its window has gone, still has LeakSanitizer scan all its memory
+// (Mesa's included) before it ends: a few seconds on a busy two-core machine (4.1 s seen), all of
+// it after the show has stopped.
+#ifdef GLIMMERWICK_SANITIZED_PROGRAM
+constexpr double kSanitizerExitS = 4.0;
+#else
+constexpr double kSanitizerExitS = 0.0;
+#endif
 // From the moment xdotool has typed Escape (its own start-up not counted) to the program's end.
-const double kPromptExitS = 1.0 + kWineWindowCloseS;
+const double kPromptExitS = 1.0 + kWineWindowCloseS + kSanitizerExitS;
 
 // One buffer of the disk driver's device.
 constexpr double kBufferS = 4096.0 / kSampleRate;
