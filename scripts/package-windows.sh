@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows release on Debian: dist/glimmerwick-windows-x64.zip.
 #   scripts/package-windows.sh
-# Installs Debian's mingw-w64 cross compiler (x86_64, POSIX threads) and Wine with apt-get, builds
+# Installs Debian's mingw-w64 cross compiler (x86_64, POSIX threads) and Wine (install-deps.sh), builds
 # SDL 1.2, zlib, libpng, libogg and libvorbis from Debian's own source packages with the cross
 # compiler, cross-builds the show and packs the zip. The libraries are kept in
 #   ${GLIMMERWICK_CACHE:-$HOME/.cache/glimmerwick}/windows-deps/<key>
@@ -13,62 +13,12 @@ repo=$PWD
 say() { echo "package-windows: $*" >&2; }
 
 # ---------------------------------------------------------------------------------------------
-# Packages of the build machine
+# Packages of the build machine, and Debian's source packages
 
-packages=(gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-          mingw-w64-x86-64-dev wine wine64 dpkg-dev xz-utils cmake make pkg-config zip unzip)
-if [ "$(id -u)" -eq 0 ]; then
-  as_root=()
-elif command -v sudo >/dev/null; then
-  as_root=(sudo)
-else
-  as_root=(false)
-fi
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-need_root() {
-  if [ "${as_root[*]}" = false ]; then
-    say "need root or sudo to $*"
-    exit 1
-  fi
-}
-if [ ${#missing[@]} -gt 0 ]; then
-  need_root "install: ${missing[*]}"
-  say "installing: ${missing[*]}"
-  "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
-  # With their recommendations, as tested: Wine's bring its fonts (fonts-wine) and the X and
-  # OpenGL libraries it loads at run time (libxrender1, libxrandr2, libgl1, ...).
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${missing[@]}"
-fi
-
-# Source entries for Debian's own archives, as the machine has them in Debian's standard files,
-# in a file of our own: every enabled binary entry gets its source twin. Not needed when source
-# packages can already be found.
-source_list=/etc/apt/sources.list.d/glimmerwick-source.sources
-if [ ! -e "$source_list" ] && ! apt-get source --print-uris -qq zlib >/dev/null 2>&1; then
-  need_root "enable Debian source packages in $source_list"
-  say "enabling Debian source packages in $source_list"
-  stanzas=$(mktemp)
-  if [ -e /etc/apt/sources.list.d/debian.sources ]; then
-    sed -E 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >>"$stanzas"
-    echo >>"$stanzas"
-  fi
-  if [ -e /etc/apt/sources.list ]; then
-    # One-line entries "deb [options] URI suite components..." become stanzas.
-    sed -nE 's/^deb[[:space:]]+(\[[^]]*\][[:space:]]+)?([^[:space:]]+)[[:space:]]+([^[:space:]]+)[[:space:]]+(.*)$/Types: deb-src\nURIs: \2\nSuites: \3\nComponents: \4\n/p' \
-      /etc/apt/sources.list >>"$stanzas"
-  fi
-  if [ ! -s "$stanzas" ]; then
-    say "no Debian package source found to take the source entries from"
-    exit 1
-  fi
-  "${as_root[@]}" install -m 0644 "$stanzas" "$source_list"
-  rm -f "$stanzas"
-  "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
-fi
+scripts/install-deps.sh windows
+# shellcheck source=scripts/lib/debian-source.sh
+. scripts/lib/debian-source.sh
+debian_source_enable
 
 # ---------------------------------------------------------------------------------------------
 # The libraries for Windows, from Debian's source packages
@@ -81,33 +31,10 @@ cache=${GLIMMERWICK_CACHE:-$HOME/.cache/glimmerwick}
 # SDL2 cannot be built from Debian's sources here.
 sources=(libsdl1.2 zlib libpng1.6 libogg libvorbis)
 
-# The newest version apt lists whose files can be fetched (an archive may list a security
-# update whose files it does not serve), fetched once into the cache. Prints the folder.
-fetch_source() {
-  local package=$1 v dir
-  for v in $(apt-cache showsrc --only-source "$package" 2>/dev/null | sed -n 's/^Version: //p' |
-             sort -u | sort -r -V); do
-    dir=$cache/windows-src/${package}_${v#*:}
-    if [ ! -f "$dir/.complete" ]; then
-      rm -rf "$dir"
-      mkdir -p "$dir"
-      if ! (cd "$dir" && apt-get source -qq --download-only "$package=$v" >"$dir/fetch.log" 2>&1); then
-        rm -rf "$dir"
-        continue
-      fi
-      touch "$dir/.complete"
-    fi
-    echo "$dir"
-    return 0
-  done
-  say "could not fetch Debian's source package $package"
-  return 1
-}
-
 declare -A source_dir
 key_text="recipe 1"$'\n'
 for s in "${sources[@]}"; do
-  source_dir[$s]=$(fetch_source "$s")
+  source_dir[$s]=$(debian_source_fetch "$s")
   key_text+="$(basename "${source_dir[$s]}")"$'\n'
 done
 key_text+="$($mingw-gcc-posix --version | head -1)"$'\n'

@@ -16,32 +16,8 @@ case "${1:-}" in
   *) echo "web.sh: unknown option '$1' (only --serve)" >&2; exit 2 ;;
 esac
 
-if [ "$(id -u)" -eq 0 ]; then
-  as_root=()
-elif command -v sudo >/dev/null; then
-  as_root=(sudo)
-else
-  as_root=(no_root)
-fi
-no_root() {
-  echo "web.sh: need root or sudo for: $*" >&2
-  return 1
-}
-
 # --- Packages -----------------------------------------------------------------------------------
-packages=(emscripten dpkg-dev cmake make python3 nodejs node-acorn)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  "${as_root[@]}" apt-get update -qq
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/install-deps.sh web
 
 # The machine's node may be newer than Debian's: emscripten's optimiser then finds Debian's acorn
 # only through NODE_PATH, and generated code must not meet the newer built-in fetch.
@@ -49,56 +25,15 @@ export NODE_PATH=/usr/share/nodejs
 node_runner="$(command -v node);--no-experimental-fetch"
 
 # --- Source packages of the four libraries ------------------------------------------------------
-# apt-get source needs deb-src entries; they live in a file of our own, next to the system's.
-src_list=/etc/apt/sources.list.d/glimmerwick-web-src.sources
-if ! apt-cache showsrc zlib 2>/dev/null | grep -q '^Version:'; then
-  if [ ! -f "$src_list" ]; then
-    tmp_list=$(mktemp)
-    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-      sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$tmp_list"
-    else
-      {
-        echo "Types: deb-src"
-        echo "URIs: http://deb.debian.org/debian"
-        echo "Suites: bookworm bookworm-updates"
-        echo "Components: main"
-        echo "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg"
-      } >"$tmp_list"
-    fi
-    "${as_root[@]}" install -m 644 "$tmp_list" "$src_list"
-    rm -f "$tmp_list"
-  fi
-  "${as_root[@]}" apt-get update -qq
-fi
-
-# Each library's source, fetched once into the cache: the newest version apt lists that can be
-# fetched (a mirror may lack the security archive's sources; the release's version is then used).
+# shellcheck source=scripts/lib/debian-source.sh
+. scripts/lib/debian-source.sh
+debian_source_enable
 cache=${GLIMMERWICK_CACHE:-$HOME/.cache/glimmerwick}
-fetch_source() { # <source package>; prints the folder holding its unpacked source
-  local lib=$1 version dir
-  for version in $(apt-cache showsrc --only-source "$lib" | sed -n 's/^Version: //p' |
-                   sort -u | sort -r -V); do
-    dir=$cache/web-src/${lib}_${version#*:}
-    if [ ! -f "$dir/.complete" ]; then
-      rm -rf "$dir"
-      mkdir -p "$dir"
-      if ! (cd "$dir" && apt-get source -qq "$lib=$version" >"$dir/fetch.log" 2>&1); then
-        rm -rf "$dir"
-        continue
-      fi
-      touch "$dir/.complete"
-    fi
-    echo "$dir"
-    return 0
-  done
-  echo "web.sh: could not fetch the source package '$lib'" >&2
-  return 1
-}
 libs=(zlib libpng1.6 libogg libvorbis)
 declare -A source_dir
 key="emcc-$(emcc -dumpversion)"
 for lib in "${libs[@]}"; do
-  source_dir[$lib]=$(fetch_source "$lib")
+  source_dir[$lib]=$(debian_source_fetch "$lib")
   key+="_$(basename "${source_dir[$lib]}")"
 done
 prefix=$cache/web-deps/$key
