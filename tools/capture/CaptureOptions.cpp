@@ -225,12 +225,13 @@ std::vector<std::string> ffmpegCommand(const CaptureOptions& options, const std:
         "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"};
 
     // A fixed thread count: the encoders' decisions may depend on it, and the same show must give
-    // the same file on any machine. superfast rather than medium: a third of the encoding time on
-    // a 2-core machine, and at the same CRF the frames come out at least as close to what was
-    // drawn (measured against the raw frames), in a file about twice as large.
+    // the same file on any machine. ultrafast at CRF 16 rather than medium at 18: a quarter of
+    // the encoding time, which is what lets a 2-core machine capture about as fast as the show
+    // plays, with frames as close to what was drawn (measured against the raw frames) in a file
+    // about six times as large.
     if (options.videoCodec == VideoCodec::H264)
         command.insert(command.end(),
-                       {"-c:v", "libx264", "-preset", "superfast", "-crf", "18", "-threads", "2"});
+                       {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "16", "-threads", "2"});
     else
         command.insert(command.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline",
                                        "good", "-cpu-used", "4", "-row-mt", "1", "-threads", "2"});
