@@ -81,7 +81,7 @@ fi
 
 status=0
 run_suite || status=$?
-failed=$(wc -l < "$build/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || echo 0)
+failed=$(cat "$build/Testing/Temporary/LastTestsFailed.log" 2>/dev/null | wc -l)
 if [ "$status" -ne 0 ] &&
    scripts/sanitizer-reports.sh --only-tracer-crashes "$reports" "$failed"; then
   # LeakSanitizer's own tracer can still crash after a test has passed (see use_tls above): that
