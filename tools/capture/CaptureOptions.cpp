@@ -232,9 +232,12 @@ std::vector<std::string> ffmpegCommand(const CaptureOptions& options, const std:
     if (options.videoCodec == VideoCodec::H264)
         command.insert(command.end(),
                        {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "16", "-threads", "2"});
+    // VP9 likewise: libvpx's realtime mode at its fastest setting and CRF 24 measures as close to
+    // what was drawn as "good" at speed 4 and CRF 30, for an eighth of the encoding time.
     else
-        command.insert(command.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline",
-                                       "good", "-cpu-used", "4", "-row-mt", "1", "-threads", "2"});
+        command.insert(command.end(),
+                       {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "realtime",
+                        "-cpu-used", "8", "-row-mt", "1", "-threads", "2"});
     if (options.audioCodec == AudioCodec::Vorbis)
         command.insert(command.end(), {"-c:a", "libvorbis", "-q:a", "6"});
     else
