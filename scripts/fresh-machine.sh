@@ -54,7 +54,8 @@ cleanup() {
       kill -KILL "${proc#/proc/}" 2>/dev/null || true
     fi
   done
-  grep -F " $root" /proc/self/mountinfo | awk '{ print $5 }' | sort -r |
+  # Normally there is none here (they were made in the run's own mount namespace).
+  { grep -F " $root" /proc/self/mountinfo || true; } | awk '{ print $5 }' | sort -r |
     while read -r mountpoint; do umount -l "$mountpoint" 2>/dev/null || true; done
   if $keep; then
     echo "The root is kept in $root"

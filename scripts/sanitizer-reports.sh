@@ -23,7 +23,7 @@ if [ "${1:-}" = "--only-tracer-crashes" ]; then
   grep -qs 'Tracer caught signal' "${files[@]}" || exit 1
   # The tracer is a clone of the process and writes its own file; the process it stopped writes
   # the fatal error. Nothing else may be in any file.
-  crashed=$(grep -ls 'LeakSanitizer has encountered a fatal error' "${files[@]}" | wc -l)
+  crashed=$({ grep -ls 'LeakSanitizer has encountered a fatal error' "${files[@]}" || true; } | wc -l)
   for f in "${files[@]}"; do
     if grep -Ev '^$|Tracer caught signal|LeakSanitizer has encountered a fatal error|HINT: ' "$f" \
         | grep -q .; then

@@ -81,7 +81,11 @@ fi
 
 status=0
 run_suite || status=$?
-failed=$(cat "$build/Testing/Temporary/LastTestsFailed.log" 2>/dev/null | wc -l)
+# ctest writes the list of failed tests only when some failed.
+failed=0
+if [ -f "$build/Testing/Temporary/LastTestsFailed.log" ]; then
+  failed=$(wc -l < "$build/Testing/Temporary/LastTestsFailed.log")
+fi
 if [ "$status" -ne 0 ] &&
    scripts/sanitizer-reports.sh --only-tracer-crashes "$reports" "$failed"; then
   # LeakSanitizer's own tracer can still crash after a test has passed (see use_tls above): that
