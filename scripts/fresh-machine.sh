@@ -79,6 +79,14 @@ if [ -f /etc/apt/sources.list.d/debian.sources ]; then
   cp /etc/apt/sources.list.d/debian.sources "$root/etc/apt/sources.list.d/"
 fi
 cp /etc/resolv.conf /etc/hosts "$root/etc/"
+# The certificate authorities this machine adds for its own network (a proxy that re-signs HTTPS,
+# as for the npm registry here) belong to the machine, not to the project: a new machine of the
+# same kind has them too, so the root gets them.
+certificate_authorities=(/usr/local/share/ca-certificates/*.crt)
+if [ -e "${certificate_authorities[0]}" ]; then
+  cp "${certificate_authorities[@]}" "$root/usr/local/share/ca-certificates/"
+  chroot "$root" update-ca-certificates > /dev/null
+fi
 
 git clone -q --no-hardlinks "$checkout" "$root/root/glimmerwick"
 git -C "$root/root/glimmerwick" checkout -q --detach "$commit"
@@ -109,6 +117,7 @@ timeout --kill-after=30 "${limit_minutes}m" \
     mount --bind /dev/pts "$root/dev/pts"
     mount -t tmpfs tmpfs "$root/dev/shm"
     exec chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 CI=true \
+      NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt \
       PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
       /bin/bash -c "cd /root/glimmerwick && bash .ci/run"
   ' fresh-machine "$root" < /dev/null > "$log" 2>&1 &
