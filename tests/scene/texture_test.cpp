@@ -435,6 +435,10 @@ size_t openFileCount() {
         std::fprintf(stderr, "the limit does not hold: 1 GiB was granted\n");
         std::exit(1);
     }
+    // The first allocation that fails can leave glibc's allocator with bookkeeping of its own
+    // (it retries in another arena, a few hundred bytes, now and then), so the heap is measured
+    // around a second decode: what the decoder itself keeps would be kept by each.
+    { Texture warmUp(path.c_str()); }
     const size_t filesBefore = openFileCount();
     const size_t heapBefore = mallinfo2().uordblks;
     bool ok = true;
