@@ -435,11 +435,9 @@ size_t openFileCount() {
         std::fprintf(stderr, "the limit does not hold: 1 GiB was granted\n");
         std::exit(1);
     }
-    // The first allocation that fails can leave glibc's allocator with bookkeeping of its own
-    // (it retries in another arena, a few hundred bytes, now and then), so the heap is measured
-    // around a second decode: what the decoder itself keeps would be kept by each.
-    { Texture warmUp(path.c_str()); }
     const size_t filesBefore = openFileCount();
+    // Measured right around the decode: listing /proc/self/fd itself can leave a few hundred bytes
+    // with the C++ library when run under ctest (208 seen), which is not the decoder's doing.
     const size_t heapBefore = mallinfo2().uordblks;
     bool ok = true;
     {
@@ -454,13 +452,14 @@ size_t openFileCount() {
     }
     // The file is closed and libpng's state released (the sanitizer build also counts leaks at
     // exit).
-    if (openFileCount() != filesBefore) {
-        std::fprintf(stderr, "the picture file stayed open\n");
+    const size_t heapAfter = mallinfo2().uordblks;
+    if (heapAfter != heapBefore) {
+        std::fprintf(stderr, "%zd bytes stayed allocated\n",
+                     static_cast<ssize_t>(heapAfter) - static_cast<ssize_t>(heapBefore));
         ok = false;
     }
-    if (mallinfo2().uordblks != heapBefore) {
-        std::fprintf(stderr, "%zu bytes stayed allocated\n",
-                     size_t(mallinfo2().uordblks - heapBefore));
+    if (openFileCount() != filesBefore) {
+        std::fprintf(stderr, "the picture file stayed open\n");
         ok = false;
     }
     std::error_code ignored;
